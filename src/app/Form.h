@@ -1,0 +1,49 @@
+// The base of the five windows: frame, title, client size, navy background,
+// show and hide, and the close request.
+#pragma once
+
+#include <QWidget>
+
+#include "app/Forms.h"
+#include "app/Frame.h"
+
+class QCloseEvent;
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    Form(Forms& forms, FormId id, Frame::Kind kind, const QString& title,
+         int clientWidthTwips, int clientHeightTwips);
+
+    FormId id() const { return id_; }
+    Frame::Kind frameKind() const { return kind_; }
+    bool hasTaskbarButton() const { return kind_ == Frame::Kind::SizableFrame; }
+    bool shownBefore() const { return shownBefore_; }
+
+    // Runs once, when the registry creates the window.
+    virtual void Form_Load() {}
+
+    // Show and hide as the registry does them.
+    void showForm();
+    void hideForm();
+
+protected:
+    // A close request (close box, system menu, window manager). The window is
+    // never destroyed by it; what happens instead is each window's choice.
+    virtual void closeRequested() {}
+
+    // Wraps an event handler for connect().
+    template <class F> auto handler(F f)
+    {
+        return [this, f] { forms_.run(f); };
+    }
+
+    void closeEvent(QCloseEvent* event) override;
+
+    Forms& forms_;
+
+private:
+    FormId id_;
+    Frame::Kind kind_;
+    bool shownBefore_ = false;
+};

@@ -1,0 +1,7 @@
+target_sources(zelmiran_core PRIVATE
+  app/AppContext.h
+  app/Frame.h app/Frame.cpp
+  app/Form.h app/Form.cpp
+  app/Forms.h app/Forms.cpp
+  app/ProgramStarter.h app/ProgramStarter.cpp
+)

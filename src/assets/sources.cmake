@@ -1,0 +1,1 @@
+target_sources(zelmiran_core PRIVATE assets/assets.qrc)

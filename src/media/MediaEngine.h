@@ -1,0 +1,60 @@
+// What plays an address: the libVLC engine in the program, a recording fake
+// in the window tests. Lives on the user-interface thread; no call blocks.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "media/PlayState.h"
+#include "media/PlayerSettings.h"
+
+// Why an address could not be played, for the player's own display.
+enum class PlaybackFailure {
+    None,
+    NotFound,     // the server has no such file (404)
+    Unreachable,  // refused, unknown host, server error
+    NoAnswer,     // the server accepted but sent nothing in time, or stopped sending
+    NotPlayable,  // the bytes are no audio we can decode
+};
+
+// What the player's display shows; read after statusChanged().
+struct PlaybackStatus {
+    int playState = PlayState::Undefined;
+    PlaybackFailure failure = PlaybackFailure::None;
+    int bufferingPercent = 0;
+    QString title;       // the file or station name, or the stream's now-playing title
+    long long timeMs = 0;
+    long long lengthMs = 0;  // 0 for live streams
+    bool seekable = false;
+    int volume = 100;
+    bool muted = false;
+};
+
+class MediaEngine : public QObject {
+    Q_OBJECT
+public:
+    ~MediaEngine() override = default;
+
+    // The operations the windows use.
+    virtual void setUrl(const QString& url) = 0;  // replaces what plays and starts at once
+    virtual QString url() const = 0;
+    virtual void stop() = 0;                      // sound ends at once; playState() reads 1
+    virtual int playState() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+
+    // The player's own controls.
+    virtual void play() = 0;   // resume after pause, or open the address again
+    virtual void pause() = 0;
+    virtual void seek(long long timeMs) = 0;
+    virtual void setVolume(int volume) = 0;
+    virtual void setMuted(bool muted) = 0;
+
+    virtual PlaybackStatus status() const = 0;
+
+Q_SIGNALS:
+    void statusChanged();
+};
+
+using EngineFactory = std::function<std::unique_ptr<MediaEngine>(const PlayerSettings&)>;

@@ -1,0 +1,32 @@
+// The media player component that welcome, main and Rec each embed: the
+// operations the windows call, over an engine, and the player's own display
+// and controls when its interface is "full".
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "media/MediaEngine.h"
+
+class PlayerWidget : public QWidget {
+    Q_OBJECT
+public:
+    PlayerWidget(std::unique_ptr<MediaEngine> engine, const PlayerSettings& settings,
+                 QWidget* parent = nullptr);
+    ~PlayerWidget() override;
+
+    // The four operations the windows use.
+    void setURL(const QString& url);
+    QString URL() const;
+    void stop();             // controls.stop
+    int playState() const;
+    void setPlayerEnabled(bool enabled);  // once false, nothing enables it again
+
+    const PlayerSettings& settings() const { return settings_; }
+    MediaEngine& engine() const { return *engine_; }
+
+private:
+    PlayerSettings settings_;
+    std::unique_ptr<MediaEngine> engine_;
+    bool disabledForGood_ = false;
+};

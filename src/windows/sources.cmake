@@ -1,0 +1,7 @@
+target_sources(zelmiran_core PRIVATE
+  windows/WelcomeForm.h windows/WelcomeForm.cpp
+  windows/MainForm.h windows/MainForm.cpp
+  windows/ChangeForm.h windows/ChangeForm.cpp
+  windows/RecForm.h windows/RecForm.cpp
+  windows/AbtForm.h windows/AbtForm.cpp
+)
