@@ -4,4 +4,5 @@ target_sources(zelmiran_core PRIVATE
   windows/ChangeForm.h windows/ChangeForm.cpp
   windows/RecForm.h windows/RecForm.cpp
   windows/AbtForm.h windows/AbtForm.cpp
+  windows/Controls.h windows/Controls.cpp
 )
