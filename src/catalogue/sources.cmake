@@ -1,3 +1,4 @@
 target_sources(zelmiran_core PRIVATE
+  catalogue/Brand.h
   catalogue/Hosts.h catalogue/Hosts.cpp
 )
