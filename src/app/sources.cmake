@@ -4,4 +4,5 @@ target_sources(zelmiran_core PRIVATE
   app/Form.h app/Form.cpp
   app/Forms.h app/Forms.cpp
   app/ProgramStarter.h app/ProgramStarter.cpp
+  app/ProgramContext.h app/ProgramContext.cpp
 )

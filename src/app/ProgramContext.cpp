@@ -1,0 +1,41 @@
+#include "app/ProgramContext.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+
+#include "app/Frame.h"
+#include "catalogue/Brand.h"
+#include "media/VlcEngine.h"
+
+void setUpApplication()
+{
+    QApplication::setApplicationName(Brand::productName);
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    // Windows are hidden, never closed; only the exit buttons end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    QApplication::setFont(Frame::defaultFont());
+}
+
+AppContext programContext(int& exitCode)
+{
+    AppContext context;
+    context.hosts = Hosts::builtIn();
+    context.makeEngine = vlcEngineFactory();
+    context.starter = std::make_shared<DesktopOpener>();
+    context.programDir = QCoreApplication::applicationDirPath();
+    context.quit = [&exitCode](int code) {
+        exitCode = code;
+        QCoreApplication::exit(code);
+    };
+    context.showFailure = [](const QString& what) {
+        QMessageBox::critical(nullptr, Brand::productName, what);
+    };
+    context.showNotice = [](const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Warning, Brand::productName, text);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();  // does not wait: the handler that asked goes on
+    };
+    return context;
+}
