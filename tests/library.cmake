@@ -1,0 +1,2 @@
+# The recitation library: catalogue, the player window Rec, the chooser.
+zelmiran_add_test(test_catalogue SOURCES test_catalogue.cpp LABELS library)
