@@ -1,6 +1,60 @@
 #include "windows/AbtForm.h"
 
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/AppContext.h"
+#include "catalogue/Brand.h"
+#include "windows/Controls.h"
+#include "windows/MainForm.h"
+
+namespace {
+constexpr unsigned whiteBgr = 0x00FFFFFF;
+}
+
 AbtForm::AbtForm(Forms& forms)
-    : Form(forms, FormId::abt, Frame::Kind::ToolWindow, QStringLiteral("Zaid Al-Harithi...."), 3240, 2025)
+    : Form(forms, FormId::abt, Frame::Kind::ToolWindow, Brand::authorLatin + QStringLiteral("...."), 3240,
+           2025)
 {
+    const QFont labelFont = Frame::font(QStringLiteral("Tahoma"), 9, true);
+    const auto makeLabel = [&](const char* name, const QString& text, Controls::Box box) {
+        QLabel* l = Controls::label(this, name, text, box, whiteBgr);
+        l->setFont(labelFont);
+        Controls::sizeToText(l);
+        return l;
+    };
+    Label1 = makeLabel("Label1", Brand::authorArabic, {1080, 240, 975, 210});
+    Label2 = makeLabel("Label2", Brand::authorTown, {1320, 480, 570, 210});
+    Label3 = makeLabel("Label3", Brand::authorTelephone, {960, 720, 1200, 210});
+
+    const QFont buttonFont = Frame::font(QStringLiteral("Tahoma"), 8.25, true);
+    Command1 = Controls::button(this, "Command1", Brand::communityName, {1080, 1560, 1335, 375});
+    Command1->setFont(buttonFont);
+    Command2 = Controls::button(this, "Command2", QStringLiteral("رجـوع"), {120, 1560, 855, 375});
+    Command2->setFont(buttonFont);
+    QWidget::setTabOrder(Command1, Command2);
+
+    connect(Command1, &QPushButton::clicked, this, handler([this] { Command1_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, handler([this] { Command2_Click(); }));
+}
+
+void AbtForm::Command1_Click()
+{
+    const QString forumAddress = QStringLiteral("http://") + forms_.context().hosts.forum + QStringLiteral("/vb");
+    // When no opener can be started the registry says so, and the move to
+    // main still happens.
+    forms_.startProgram(QStringLiteral("explorer.exe") + QLatin1Char(' ') + forumAddress);
+    forms_.hide(*this);
+    forms_.show(forms_.main());
+}
+
+void AbtForm::Command2_Click()
+{
+    forms_.hide(*this);
+    forms_.show(forms_.main());
+}
+
+void AbtForm::closeRequested()
+{
+    Command2_Click();
 }

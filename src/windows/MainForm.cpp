@@ -1,6 +1,98 @@
 #include "windows/MainForm.h"
 
+#include <QPushButton>
+
+#include "app/AppContext.h"
+#include "catalogue/Stations.h"
+#include "media/PlayerWidget.h"
+#include "windows/AbtForm.h"
+#include "windows/ChangeForm.h"
+#include "windows/Controls.h"
+
 MainForm::MainForm(Forms& forms)
     : Form(forms, FormId::main, Frame::Kind::SizableFrame, QStringLiteral("-Zelmiran-"), 7620, 5025)
 {
+    PlayerSettings settings;
+    settings.uiMode = UiMode::Full;
+    settings.enableContextMenu = false;
+    player = forms_.createPlayer(settings, this);
+    player->setObjectName(QStringLiteral("player"));
+    player->setGeometry(Frame::rectFromTwips(360, 840, 3735, 3135));
+
+    const std::array<Station, Stations::count> stations = Stations::all(forms_.context().hosts);
+    const Controls::Box stationBoxes[Stations::count] = {
+        {4320, 1440, 2535, 495},
+        {4320, 2880, 2535, 495},
+        {4320, 2160, 2535, 495},
+        {4320, 3600, 2535, 495},
+    };
+    const char* stationNames[Stations::count] = {"Command1", "Command2", "Command3", "Command4"};
+    QPushButton* stationButtons[Stations::count] = {};
+    for (int i = 0; i < Stations::count; ++i) {
+        QPushButton* b = Controls::button(this, stationNames[i], stations[i].caption, stationBoxes[i]);
+        b->setToolTip(stations[i].tooltip);
+        b->setFont(Frame::font(QStringLiteral("Tahoma"), 8.25, true));
+        Controls::setRightToLeft(b);
+        stationButtons[i] = b;
+    }
+    Command1 = stationButtons[0];
+    Command2 = stationButtons[1];
+    Command3 = stationButtons[2];
+    Command4 = stationButtons[3];
+
+    Command5 = Controls::button(this, "Command5", QStringLiteral("الدخول إلى التسجيلات"), {4320, 720, 2535, 495});
+    Command6 = Controls::button(this, "Command6", QStringLiteral("خروج"), {600, 4320, 1215, 495});
+    Command7 = Controls::button(this, "Command7", QStringLiteral("عـن المبرمج"), {2040, 4320, 1215, 495});
+
+    // The tab order is not the visual order.
+    QWidget::setTabOrder(player, Command1);
+    QWidget::setTabOrder(Command1, Command2);
+    QWidget::setTabOrder(Command2, Command3);
+    QWidget::setTabOrder(Command3, Command4);
+    QWidget::setTabOrder(Command4, Command5);
+    QWidget::setTabOrder(Command5, Command6);
+    QWidget::setTabOrder(Command6, Command7);
+
+    connect(Command1, &QPushButton::clicked, this, handler([this] { Command1_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, handler([this] { Command2_Click(); }));
+    connect(Command3, &QPushButton::clicked, this, handler([this] { Command3_Click(); }));
+    connect(Command4, &QPushButton::clicked, this, handler([this] { Command4_Click(); }));
+    connect(Command5, &QPushButton::clicked, this, handler([this] { Command5_Click(); }));
+    connect(Command6, &QPushButton::clicked, this, handler([this] { Command6_Click(); }));
+    connect(Command7, &QPushButton::clicked, this, handler([this] { Command7_Click(); }));
+}
+
+void MainForm::playStation(int number)
+{
+    player->stop();
+    player->setURL(Stations::station(number, forms_.context().hosts).address);
+}
+
+void MainForm::Command1_Click() { playStation(1); }
+void MainForm::Command2_Click() { playStation(2); }
+void MainForm::Command3_Click() { playStation(3); }
+void MainForm::Command4_Click() { playStation(4); }
+
+void MainForm::Command5_Click()
+{
+    player->stop();
+    forms_.hide(*this);
+    forms_.show(forms_.change());
+}
+
+void MainForm::Command6_Click()
+{
+    forms_.endProgram();
+}
+
+void MainForm::Command7_Click()
+{
+    // The player is not touched: a station plays on while abt is up.
+    forms_.hide(*this);
+    forms_.show(forms_.abt());
+}
+
+void MainForm::closeRequested()
+{
+    forms_.endProgram();
 }

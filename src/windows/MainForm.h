@@ -1,10 +1,39 @@
-// The main window.
+// The main window: the live stations, the player they play in, and the way
+// to the recordings, the about window and out of the program.
 #pragma once
 
 #include "app/Form.h"
+
+class PlayerWidget;
+class QPushButton;
 
 class MainForm : public Form {
     Q_OBJECT
 public:
     explicit MainForm(Forms& forms);
+
+    PlayerWidget* player = nullptr;
+    QPushButton* Command1 = nullptr;  // station 1
+    QPushButton* Command2 = nullptr;  // station 2
+    QPushButton* Command3 = nullptr;  // station 3
+    QPushButton* Command4 = nullptr;  // station 4
+    QPushButton* Command5 = nullptr;  // recordings
+    QPushButton* Command6 = nullptr;  // exit
+    QPushButton* Command7 = nullptr;  // about
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+
+protected:
+    // The close box ends the program as the exit button does: left alone it
+    // would leave a process running with no window to end it from.
+    void closeRequested() override;
+
+private:
+    void playStation(int number);
 };

@@ -1,6 +1,63 @@
 #include "windows/WelcomeForm.h"
 
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+
+#include "app/AppContext.h"
+#include "catalogue/Brand.h"
+#include "media/PlayerWidget.h"
+#include "windows/Controls.h"
+#include "windows/MainForm.h"
+
+namespace {
+constexpr unsigned magentaBgr = 0x00FF00FF;
+constexpr int splashMs = 9000;
+}  // namespace
+
 WelcomeForm::WelcomeForm(Forms& forms)
     : Form(forms, FormId::welcome, Frame::Kind::Borderless, QStringLiteral("Zelmiran"), 6180, 6225)
 {
+    // The picture at its own size, lowest in the drawing order.
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(Frame::rectFromTwips(0, 0, 6105, 5925));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/splash.jpg")));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setFocusPolicy(Qt::NoFocus);
+
+    PlayerSettings settings;
+    settings.uiMode = UiMode::Invisible;
+    settings.enableContextMenu = true;
+    player = forms_.createPlayer(settings, this);
+    player->setObjectName(QStringLiteral("player"));
+    // Its box reaches past the window's edges; nothing of it is drawn.
+    player->setGeometry(Frame::rectFromTwips(4200, 3480, 4500, 3000));
+
+    Label1 = Controls::label(this, "Label1", Brand::communityName + QLatin1Char(' ') + QStringLiteral("يــقـــدم"),
+                             {1800, 0, 1920, 240}, magentaBgr);
+    Label1->setFont(Frame::font(QStringLiteral("Tahoma"), 9.75, true));
+    Controls::sizeToText(Label1);
+    Image1->lower();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(splashMs);
+    connect(Timer1, &QTimer::timeout, this, handler([this] { Timer1_Timer(); }));
+    Timer1->start();  // counts from the window's creation
+}
+
+void WelcomeForm::Form_Load()
+{
+    // Joined as plain text; nothing is normalised.
+    player->setURL(forms_.context().programDir + QStringLiteral("/start.wav"));
+}
+
+void WelcomeForm::Timer1_Timer()
+{
+    player->stop();
+    player->setPlayerEnabled(false);
+    forms_.hide(*this);
+    forms_.show(forms_.main());
+    Timer1->stop();
 }

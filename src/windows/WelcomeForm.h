@@ -1,10 +1,23 @@
-// The welcome window.
+// The splash: the picture with the community's credit line, the start sound,
+// and after nine seconds the move to the main window.
 #pragma once
 
 #include "app/Form.h"
+
+class PlayerWidget;
+class QLabel;
+class QTimer;
 
 class WelcomeForm : public Form {
     Q_OBJECT
 public:
     explicit WelcomeForm(Forms& forms);
+
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;  // the credit line
+    PlayerWidget* player = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    void Form_Load() override;
+    void Timer1_Timer();
 };
