@@ -1,15 +1,202 @@
 #include "media/PlayerWidget.h"
 
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "media/PlayerTexts.h"
+
+// The dark picture area: what plays, and one line on how it goes.
+class PlayerPicture : public QWidget {
+public:
+    explicit PlayerPicture(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("picture"));
+        setLayoutDirection(Qt::RightToLeft);
+        setMinimumSize(40, 30);
+    }
+    QString title;
+    QString status;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0x10, 0x14, 0x1a));
+        const QRect box = rect().adjusted(6, 4, -6, -4);
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        painter.setFont(titleFont);
+        const QFontMetrics titleMetrics(titleFont);
+        const int middle = box.center().y();
+        painter.setPen(QColor(0xf0, 0xf0, 0xf0));
+        painter.drawText(QRect(box.left(), middle - titleMetrics.height() - 2, box.width(),
+                               titleMetrics.height()),
+                         Qt::AlignHCenter | Qt::AlignVCenter,
+                         titleMetrics.elidedText(title, Qt::ElideMiddle, box.width()));
+        painter.setFont(font());
+        const QFontMetrics metrics(font());
+        painter.setPen(QColor(0x9c, 0xc8, 0xf0));
+        painter.drawText(QRect(box.left(), middle + 2, box.width(), metrics.height()),
+                         Qt::AlignHCenter | Qt::AlignVCenter,
+                         metrics.elidedText(status, Qt::ElideRight, box.width()));
+    }
+};
+
 PlayerWidget::PlayerWidget(std::unique_ptr<MediaEngine> engine, const PlayerSettings& settings,
                            QWidget* parent)
     : QWidget(parent), settings_(settings), engine_(std::move(engine))
 {
     setContextMenuPolicy(settings_.enableContextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
-    if (settings_.uiMode == UiMode::Invisible)
+    if (settings_.uiMode == UiMode::Invisible) {
+        // Draws nothing at all: no children, no background, not on screen.
         setAttribute(Qt::WA_DontShowOnScreen);
+        setAttribute(Qt::WA_NoSystemBackground);
+        return;
+    }
+    buildFullInterface();
+    connect(engine_.get(), &MediaEngine::statusChanged, this, &PlayerWidget::refresh);
+    refresh();
 }
 
 PlayerWidget::~PlayerWidget() = default;
+
+void PlayerWidget::buildFullInterface()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+
+    picture_ = new PlayerPicture(this);
+    column->addWidget(picture_, 1);
+
+    seekBar_ = new QSlider(Qt::Horizontal, this);
+    seekBar_->setObjectName(QStringLiteral("seekBar"));
+    seekBar_->setLayoutDirection(Qt::LeftToRight);
+    seekBar_->setEnabled(false);
+    column->addWidget(seekBar_);
+    connect(seekBar_, &QSlider::sliderReleased, this, [this] {
+        if (answersUser())
+            engine_->seek(static_cast<long long>(seekBar_->value()) * 1000);
+    });
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(2, 0, 2, 2);
+    row->setSpacing(1);
+    column->addLayout(row);
+    auto button = [this, row](const char* name, QStyle::StandardPixmap icon, const QString& tip) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setIcon(style()->standardIcon(icon));
+        b->setIconSize(QSize(14, 14));
+        b->setToolTip(tip);
+        b->setAutoRaise(true);
+        row->addWidget(b);
+        return b;
+    };
+    playButton_ = button("playButton", QStyle::SP_MediaPlay, QStringLiteral("تشغيل"));
+    pauseButton_ = button("pauseButton", QStyle::SP_MediaPause, QStringLiteral("إيقاف مؤقت"));
+    stopButton_ = button("stopButton", QStyle::SP_MediaStop, QStringLiteral("إيقاف"));
+    row->addStretch(1);
+    muteButton_ = button("muteButton", QStyle::SP_MediaVolume, QStringLiteral("كتم الصوت"));
+    muteButton_->setCheckable(true);
+    muteButton_->setChecked(engine_->status().muted);
+    volumeSlider_ = new QSlider(Qt::Horizontal, this);
+    volumeSlider_->setObjectName(QStringLiteral("volumeSlider"));
+    volumeSlider_->setLayoutDirection(Qt::LeftToRight);
+    volumeSlider_->setRange(0, 100);
+    volumeSlider_->setValue(engine_->status().volume);
+    volumeSlider_->setFixedWidth(64);
+    volumeSlider_->setToolTip(QStringLiteral("مستوى الصوت"));
+    row->addWidget(volumeSlider_);
+
+    connect(playButton_, &QToolButton::clicked, this, [this] {
+        if (answersUser())
+            engine_->play();
+    });
+    connect(pauseButton_, &QToolButton::clicked, this, [this] {
+        if (answersUser())
+            engine_->pause();
+    });
+    connect(stopButton_, &QToolButton::clicked, this, [this] {
+        if (answersUser())
+            engine_->stop();
+    });
+    connect(muteButton_, &QToolButton::toggled, this, [this](bool muted) {
+        if (answersUser())
+            engine_->setMuted(muted);
+    });
+    connect(volumeSlider_, &QSlider::valueChanged, this, [this](int volume) {
+        if (answersUser())
+            engine_->setVolume(volume);
+    });
+}
+
+bool PlayerWidget::answersUser() const { return !disabledForGood_ && isEnabled(); }
+
+void PlayerWidget::refresh()
+{
+    if (!picture_)
+        return;
+    const PlaybackStatus status = engine_->status();
+    picture_->title = status.title;
+    picture_->status = playerStatusText(status);
+    picture_->update();
+
+    const bool seekable = status.seekable && status.lengthMs > 0 &&
+                          (status.playState == PlayState::Playing || status.playState == PlayState::Paused);
+    seekBar_->setEnabled(seekable);
+    if (!seekBar_->isSliderDown()) {
+        const QSignalBlocker block(seekBar_);
+        seekBar_->setRange(0, static_cast<int>(status.lengthMs / 1000));
+        seekBar_->setValue(seekable ? static_cast<int>(status.timeMs / 1000) : 0);
+    }
+    muteButton_->setIcon(style()->standardIcon(status.muted ? QStyle::SP_MediaVolumeMuted
+                                                            : QStyle::SP_MediaVolume));
+    pauseButton_->setEnabled(status.playState == PlayState::Playing ||
+                             status.playState == PlayState::Buffering);
+}
+
+void PlayerWidget::paintEvent(QPaintEvent* event)
+{
+    if (settings_.uiMode == UiMode::Invisible)
+        return;
+    QWidget::paintEvent(event);
+}
+
+void PlayerWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!settings_.enableContextMenu || !answersUser()) {
+        event->ignore();
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("playerMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setLayoutDirection(Qt::RightToLeft);
+    menu->addAction(QStringLiteral("تشغيل"), this, [this] {
+        if (answersUser())
+            engine_->play();
+    });
+    menu->addAction(QStringLiteral("إيقاف مؤقت"), this, [this] {
+        if (answersUser())
+            engine_->pause();
+    });
+    menu->addAction(QStringLiteral("إيقاف"), this, [this] {
+        if (answersUser())
+            engine_->stop();
+    });
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+QString PlayerWidget::titleLine() const { return picture_ ? picture_->title : QString(); }
+QString PlayerWidget::statusLine() const { return picture_ ? picture_->status : QString(); }
 
 void PlayerWidget::setURL(const QString& url) { engine_->setUrl(url); }
 QString PlayerWidget::URL() const { return engine_->url(); }

@@ -8,6 +8,11 @@
 
 #include "media/MediaEngine.h"
 
+class QMenu;
+class QSlider;
+class QToolButton;
+class PlayerPicture;
+
 class PlayerWidget : public QWidget {
     Q_OBJECT
 public:
@@ -25,8 +30,28 @@ public:
     const PlayerSettings& settings() const { return settings_; }
     MediaEngine& engine() const { return *engine_; }
 
+    // What the display shows now (empty when the interface is invisible).
+    QString titleLine() const;
+    QString statusLine() const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void buildFullInterface();
+    void refresh();
+    bool answersUser() const;
+
     PlayerSettings settings_;
     std::unique_ptr<MediaEngine> engine_;
     bool disabledForGood_ = false;
+
+    PlayerPicture* picture_ = nullptr;
+    QSlider* seekBar_ = nullptr;
+    QToolButton* playButton_ = nullptr;
+    QToolButton* pauseButton_ = nullptr;
+    QToolButton* stopButton_ = nullptr;
+    QToolButton* muteButton_ = nullptr;
+    QSlider* volumeSlider_ = nullptr;
 };

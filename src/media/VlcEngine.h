@@ -1,16 +1,49 @@
 // The libVLC engine: one libVLC instance for the process, one media player
-// per engine, every blocking libVLC call on a worker thread.
+// per engine, every blocking libVLC call on a worker thread of the engine.
+//
+// Playing without a sound device (tests, benchmarks): give the options a
+// DecodedAudioSink. Every engine of that factory then hands its decoded
+// audio to the sink instead of a device, e.g. with the tests' AudioTap:
+//
+//     auto tap = std::make_shared<AudioTap>();
+//     EngineFactory engines = vlcEngineFactory(tap->vlcOptions());
+//     ... create players with `engines` (AppContext::makeEngine) ...
+//     QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(&player->engine()) > 0, 5000);
 #pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
 
 #include "media/MediaEngine.h"
 
-// Options for the process's libVLC instance.
-struct VlcOptions {
-    // libVLC audio output module; empty lets libVLC choose (the program).
-    // Tests pass one that needs no device.
-    QString audioOutput;
+// Receives decoded audio in place of a sound device.
+class DecodedAudioSink {
+public:
+    virtual ~DecodedAudioSink() = default;
+    // Called on a libVLC thread, never after the engine's stop() returned:
+    // interleaved signed 16-bit samples (count = frames x channels).
+    virtual void audioDecoded(const MediaEngine* engine, const int16_t* samples, int count,
+                              int channels, int rate) = 0;
 };
 
-// Creates the process's libVLC instance on first use and returns a factory
-// of engines on it.
+struct VlcOptions {
+    // libVLC audio output module for the process's instance; empty lets
+    // libVLC choose (the program). The first factory of the process decides.
+    QString audioOutput;
+    // When set, decoded audio goes here and no device is opened.
+    std::shared_ptr<DecodedAudioSink> audioSink;
+    // libVLC's network caching: what a live stream buffers before it sounds.
+    int networkCachingMs = 400;
+    // With no progress for this long while opening, buffering or playing,
+    // the address counts as failed (libVLC itself has no read timeout).
+    int noProgressTimeoutMs = 12000;
+};
+
+// Creates the process's libVLC instance on first use (on a thread of its own)
+// and returns a factory of engines on it.
 EngineFactory vlcEngineFactory(const VlcOptions& options = {});
+
+// Seconds the process's libVLC instance took to create (0 until it exists);
+// with the plugin cache it is a few milliseconds.
+double vlcInstanceCreationSeconds();

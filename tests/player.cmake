@@ -1,0 +1,4 @@
+# The media player component: the libVLC engine with real bytes and no sound
+# device, and the player's own display and controls.
+zelmiran_add_test(test_player_engine SOURCES test_player_engine.cpp LABELS player TIMEOUT 240)
+zelmiran_add_test(test_player_widget SOURCES test_player_widget.cpp LABELS player TIMEOUT 120)
