@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "app/AppContext.h"
 #include "catalogue/Brand.h"
@@ -9,8 +11,43 @@
 #include "windows/MainForm.h"
 
 namespace {
+
 constexpr unsigned whiteBgr = 0x00FFFFFF;
+
+// A button whose caption is drawn a little smaller, rather than cut, where
+// the installed Arabic font is wider than the one the layout names: the
+// community's name only just fits its button.
+class FittingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+        QFont fitted = font();
+        while (QFontMetrics(fitted).horizontalAdvance(option.text) > room && fitted.pointSizeF() > 6)
+            fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
+        p.setFont(fitted);
+        p.drawControl(QStyle::CE_PushButton, option);
+    }
+};
+
+QPushButton* button(QWidget* window, const char* name, const QString& caption, Controls::Box box)
+{
+    auto* b = new FittingButton(caption, window);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(Frame::rectFromTwips(box.left, box.top, box.width, box.height));
+    b->setAutoDefault(false);  // no default or cancel button here
+    b->setDefault(false);
+    b->setFont(Frame::font(QStringLiteral("Tahoma"), 8.25, true));
+    return b;
 }
+
+}  // namespace
 
 AbtForm::AbtForm(Forms& forms)
     : Form(forms, FormId::abt, Frame::Kind::ToolWindow, Brand::authorLatin + QStringLiteral("...."), 3240,
@@ -27,11 +64,8 @@ AbtForm::AbtForm(Forms& forms)
     Label2 = makeLabel("Label2", Brand::authorTown, {1320, 480, 570, 210});
     Label3 = makeLabel("Label3", Brand::authorTelephone, {960, 720, 1200, 210});
 
-    const QFont buttonFont = Frame::font(QStringLiteral("Tahoma"), 8.25, true);
-    Command1 = Controls::button(this, "Command1", Brand::communityName, {1080, 1560, 1335, 375});
-    Command1->setFont(buttonFont);
-    Command2 = Controls::button(this, "Command2", QStringLiteral("رجـوع"), {120, 1560, 855, 375});
-    Command2->setFont(buttonFont);
+    Command1 = button(this, "Command1", Brand::communityName, {1080, 1560, 1335, 375});
+    Command2 = button(this, "Command2", QStringLiteral("رجـوع"), {120, 1560, 855, 375});
     QWidget::setTabOrder(Command1, Command2);
 
     connect(Command1, &QPushButton::clicked, this, handler([this] { Command1_Click(); }));

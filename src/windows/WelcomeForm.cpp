@@ -10,6 +10,10 @@
 #include "windows/Controls.h"
 #include "windows/MainForm.h"
 
+// The pictures are compiled into the core library, a static one: naming its
+// resources here links them into every program that shows the splash.
+static void loadAssets() { Q_INIT_RESOURCE(assets); }
+
 namespace {
 constexpr unsigned magentaBgr = 0x00FF00FF;
 constexpr int splashMs = 9000;
@@ -18,6 +22,8 @@ constexpr int splashMs = 9000;
 WelcomeForm::WelcomeForm(Forms& forms)
     : Form(forms, FormId::welcome, Frame::Kind::Borderless, QStringLiteral("Zelmiran"), 6180, 6225)
 {
+    loadAssets();
+
     // The picture at its own size, lowest in the drawing order.
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -43,6 +49,7 @@ WelcomeForm::WelcomeForm(Forms& forms)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(splashMs);
+    Timer1->setTimerType(Qt::PreciseTimer);  // never early: the splash lasts its nine seconds
     connect(Timer1, &QTimer::timeout, this, handler([this] { Timer1_Timer(); }));
     Timer1->start();  // counts from the window's creation
 }

@@ -1,0 +1,4 @@
+# The splash, the main window with its live stations, and the about window.
+zelmiran_add_test(test_splash SOURCES test_splash.cpp LABELS windows TIMEOUT 120)
+zelmiran_add_test(test_main_window SOURCES test_main_window.cpp LABELS windows TIMEOUT 120)
+zelmiran_add_test(test_about_window SOURCES test_about_window.cpp LABELS windows TIMEOUT 60)
