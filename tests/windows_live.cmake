@@ -2,3 +2,5 @@
 zelmiran_add_test(test_splash SOURCES test_splash.cpp LABELS windows TIMEOUT 120)
 zelmiran_add_test(test_main_window SOURCES test_main_window.cpp LABELS windows TIMEOUT 120)
 zelmiran_add_test(test_about_window SOURCES test_about_window.cpp LABELS windows TIMEOUT 60)
+# The same window on the real player against the local server.
+zelmiran_add_test(test_main_window_live SOURCES test_main_window_live.cpp LABELS windows live TIMEOUT 180)
