@@ -12,6 +12,7 @@
 #include "fixtures/TestContext.h"
 #include "media/PlayerWidget.h"
 #include "windows/ChangeForm.h"
+#include "windows/Controls.h"
 #include "windows/MainForm.h"
 #include "windows/RecForm.h"
 
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void layout();
     void coloursAndFonts();
     void tabOrderAndFocus();
+    void promptStaysInsideTheWindow_data();
+    void promptStaysInsideTheWindow();
     void toggle_data();
     void toggle();
     void pressedFromCodeWhileDisabledAndHidden();
@@ -251,6 +254,34 @@ void RecWindowTest::tabOrderAndFocus()
     QCOMPARE(chain, expected);
     QVERIFY(QTest::qWaitForWindowActive(&t.rec));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t.rec.List1));
+}
+
+void RecWindowTest::promptStaysInsideTheWindow_data()
+{
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("at creation") << promptAtCreation;
+    const QStringList names = Catalogue::displayNames();
+    for (int row = 0; row < names.size(); ++row)
+        QTest::addRow("row %d", row + 1) << promptAtCreation.chopped(1) + names[row];
+}
+
+void RecWindowTest::promptStaysInsideTheWindow()
+{
+    QFETCH(QString, prompt);
+    TestApp app;
+    RecForm& rec = app.forms->Rec();
+    Controls::setCaption(rec.Label1, prompt);
+    app.forms->show(rec);
+    const QRect label = rec.Label1->geometry();
+    QCOMPARE(label.y(), 1440 / 15);
+    QVERIFY(label.x() >= 0);
+    QVERIFY(label.x() <= 3600 / 15);
+    QVERIFY(label.right() <= rec.List1->geometry().right());
+    // It keeps its place in the layout wherever the text fits there.
+    if (3600 / 15 + label.width() <= rec.List1->geometry().right() + 1)
+        QCOMPARE(label.x(), 3600 / 15);
+    else
+        QCOMPARE(label.right(), rec.List1->geometry().right());
 }
 
 void RecWindowTest::toggle_data()

@@ -26,6 +26,9 @@ const QString downloadCaption = QStringLiteral("تـحميل السورة");
 const QString noticeText =
     QStringLiteral("بعض السور قم لا يتم تشغيها لبعض الشيوخ نظراً لعدم وجودها في السيرفر");
 
+// Label1's place in the layout; it is sized to its text.
+constexpr Controls::Box promptBox{3600, 1440, 2520, 285};
+
 constexpr unsigned whiteBgr = 0x00FFFFFF;
 constexpr unsigned yellowBgr = 0x0000FFFF;
 constexpr unsigned lightOrangeBgr = 0x00C0E0FF;
@@ -92,7 +95,7 @@ RecForm::RecForm(Forms& forms)
 
     Command1 = Controls::button(this, "Command1", changeReciterCaption, {7080, 240, 1215, 495});
 
-    Label1 = Controls::label(this, "Label1", promptAtCreation, {3600, 1440, 2520, 285}, whiteBgr);
+    Label1 = Controls::label(this, "Label1", promptAtCreation, promptBox, whiteBgr);
     Label1->setFont(Frame::font(QStringLiteral("Arial"), 12, true));
     Controls::setRightToLeft(Label1);
     Controls::sizeToText(Label1);
@@ -236,6 +239,23 @@ void RecForm::Form_Unload(qint16& Cancel)
     RecPlayer->stop();
     Command3_Click();
     Cancel = 1;
+}
+
+void RecForm::showEvent(QShowEvent* event)
+{
+    keepPromptInside();
+    Form::showEvent(event);
+}
+
+// The prompt grows to the right from its place in the layout. The Arabic
+// fonts found here are wider than the ones the layout was drawn with, and a
+// long reciter's name would run the prompt off the window; so it grows no
+// further than the right edge of the surah list, and moves left instead.
+void RecForm::keepPromptInside()
+{
+    const int layoutLeft = Frame::px(promptBox.left);
+    const int limit = List1->geometry().right() + 1;
+    Label1->move(qMax(0, qMin(layoutLeft, limit - Label1->width())), Label1->y());
 }
 
 void RecForm::closeRequested()

@@ -56,4 +56,8 @@ public:
 
 protected:
     void closeRequested() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void keepPromptInside();
 };
