@@ -53,6 +53,7 @@ private Q_SLOTS:
     void secondAddressReplacesTheFirst();
     void replacedAddressMovesNothing();
     void mmsWithNoServerIsReadySoon();
+    void mmsTriesHttpFirst();
     void pauseAndPlayAgain();
 
 private:
@@ -119,6 +120,9 @@ void TestPlayerEngine::playlistPlaysItsEntry_data()
     QTest::newRow("ram") << "/station.ram" << ramMetafile({entry}) << QByteArray("audio/x-pn-realaudio");
     QTest::newRow("wvx, first entry dead")
         << "/backup.wvx" << asxPlaylist({dead, entry}) << QByteArray("video/x-ms-wvx");
+    const QString deadMms = QStringLiteral("mms://127.0.0.1:%1/station").arg(FixtureServer::closedPort());
+    QTest::newRow("wvx, mms entry dead")
+        << "/mms.wvx" << asxPlaylist({deadMms, entry}) << QByteArray("video/x-ms-wvx");
 }
 
 void TestPlayerEngine::playlistPlaysItsEntry()
@@ -274,6 +278,20 @@ void TestPlayerEngine::mmsWithNoServerIsReadySoon()
     QCOMPARE(engine->url(), url);  // the window's address, whatever was tried
     QVERIFY(!log.states.contains(PlayState::Stopped));
     QCOMPARE(engine->status().failure, PlaybackFailure::Unreachable);
+}
+
+void TestPlayerEngine::mmsTriesHttpFirst()
+{
+    // The binary protocol would not send an HTTP request at all; MMS over
+    // HTTP asks the same host, port and path.
+    auto engine = makeEngine();
+    const QString url = QStringLiteral("mms://%1/live.asf").arg(server.hostPort());
+    engine->setUrl(url);
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(QStringLiteral("/live.asf")) > 0, 1000);
+    QCOMPARE(engine->url(), url);
+    QVERIFY(engine->playState() != PlayState::Stopped);
+    engine->stop();
+    QCOMPARE(engine->playState(), PlayState::Stopped);
 }
 
 void TestPlayerEngine::pauseAndPlayAgain()

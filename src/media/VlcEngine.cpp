@@ -387,10 +387,24 @@ void WorkerSide::advance(quint64 wanted, quint64 item, bool played)
         if (libvlc_media_list_t* subitems = libvlc_media_subitems(current)) {
             libvlc_media_list_lock(subitems);
             const int count = libvlc_media_list_count(subitems);
-            const int group = ++groupCounter;
             for (int i = 0; i < count; ++i) {
-                if (libvlc_media_t* entry = libvlc_media_list_item_at_index(subitems, i))
-                    entries.push_back({entry, group});
+                libvlc_media_t* entry = libvlc_media_list_item_at_index(subitems, i);
+                if (!entry)
+                    continue;
+                const int group = ++groupCounter;
+                // An entry on mms:// gets the same HTTP-first treatment as
+                // an mms:// address of the window.
+                if (char* mrl = libvlc_media_get_mrl(entry)) {
+                    const QString location = QString::fromUtf8(mrl);
+                    libvlc_free(mrl);
+                    if (location.startsWith(QLatin1String("mms://"), Qt::CaseInsensitive)) {
+                        const QByteArray overHttp = ("mmsh://" + location.mid(6)).toUtf8();
+                        if (libvlc_media_t* variant = libvlc_media_new_location(
+                                runtime->instance(), overHttp.constData()))
+                            entries.push_back({variant, group});
+                    }
+                }
+                entries.push_back({entry, group});
             }
             libvlc_media_list_unlock(subitems);
             libvlc_media_list_release(subitems);
@@ -445,6 +459,8 @@ VlcEngine::VlcEngine(const VlcOptions& options, const PlayerSettings& settings)
     link_->engine = this;
     link_->sink = options.audioSink;
     link_->key = this;
+    if (link_->sink)
+        link_->sink->engineCreated(this);
     VlcRuntime& runtime = VlcRuntime::get(options.audioOutput);
     side_->runtime = &runtime;
     side_->link = link_;

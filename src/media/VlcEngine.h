@@ -21,6 +21,8 @@
 class DecodedAudioSink {
 public:
     virtual ~DecodedAudioSink() = default;
+    // A new engine of this sink exists (its address may be a former one's).
+    virtual void engineCreated(const MediaEngine*) {}
     // Called on a libVLC thread, never after the engine's stop() returned:
     // interleaved signed 16-bit samples (count = frames x channels).
     virtual void audioDecoded(const MediaEngine* engine, const int16_t* samples, int count,
