@@ -115,19 +115,15 @@ void VlcRuntime::workerFinished()
 
 void VlcRuntime::close()
 {
+    // Outstanding work finishes first: every worker releases its player.
+    // The instance itself is left to the end of the process: releasing it
+    // unloads libVLC's plugins, whose own leftovers would then show up as
+    // leaks of unknown origin, and a worker stuck past the bound would have
+    // it pulled from under it.
     std::unique_lock lock(shared_->mutex);
-    const bool idle = shared_->changed.wait_for(lock, std::chrono::seconds(5), [this] {
+    shared_->changed.wait_for(lock, std::chrono::seconds(5), [this] {
         return !shared_->creating && shared_->workers == 0;
     });
-    // A worker still stuck in libVLC after five seconds: leave the instance
-    // to the end of the process rather than pull it from under that worker.
-    if (!idle || !shared_->instance)
-        return;
-    libvlc_instance_t* instance = shared_->instance;
-    shared_->instance = nullptr;
-    lock.unlock();
-    libvlc_log_unset(instance);
-    libvlc_release(instance);
 }
 
 void VlcRuntime::logged(int level, const char* module, unsigned long long objectId,
