@@ -12,7 +12,14 @@
 #include "windows/RecForm.h"
 #include "windows/WelcomeForm.h"
 
-Forms::Forms(AppContext& context) : context_(context) {}
+// The pictures are compiled into the core library, a static one: naming its
+// resources here links them into every program that has windows.
+static void loadAssets() { Q_INIT_RESOURCE(assets); }
+
+Forms::Forms(AppContext& context) : context_(context)
+{
+    loadAssets();
+}
 
 Forms::~Forms()
 {

@@ -10,6 +10,7 @@
 
 void setUpApplication()
 {
+    Q_INIT_RESOURCE(assets);  // the icon, before the first window
     QApplication::setApplicationName(Brand::productName);
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     // Windows are hidden, never closed; only the exit buttons end the program.

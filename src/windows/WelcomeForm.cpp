@@ -10,10 +10,6 @@
 #include "windows/Controls.h"
 #include "windows/MainForm.h"
 
-// The pictures are compiled into the core library, a static one: naming its
-// resources here links them into every program that shows the splash.
-static void loadAssets() { Q_INIT_RESOURCE(assets); }
-
 namespace {
 constexpr unsigned magentaBgr = 0x00FF00FF;
 constexpr int splashMs = 9000;
@@ -22,8 +18,6 @@ constexpr int splashMs = 9000;
 WelcomeForm::WelcomeForm(Forms& forms)
     : Form(forms, FormId::welcome, Frame::Kind::Borderless, QStringLiteral("Zelmiran"), 6180, 6225)
 {
-    loadAssets();
-
     // The picture at its own size, lowest in the drawing order.
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
