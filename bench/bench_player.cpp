@@ -144,7 +144,11 @@ int main(int argc, char* argv[])
         });
         beat.start();
         heartbeat.start(5);
+        // The machine's own noise: the same heartbeat with nothing to do.
         waitFor([] { return false; }, 200);
+        longest = 0;
+        waitFor([] { return false; }, 3300);
+        const qint64 idleLongest = longest;
         longest = 0;
         QElapsedTimer clock;
         clock.start();
@@ -176,8 +180,9 @@ int main(int argc, char* argv[])
         waitFor([] { return false; }, 300);
         heartbeat.stop();
         std::printf("longest UI-thread stall over %d operations on hung/stalled servers: %lld ms "
-                    "(heartbeat 5 ms); longest single call %lld ms\n",
-                    operations, static_cast<long long>(longest), static_cast<long long>(longestCall));
+                    "(heartbeat 5 ms; idle, same length: %lld ms); longest single call %lld ms\n",
+                    operations, static_cast<long long>(longest), static_cast<long long>(idleLongest),
+                    static_cast<long long>(longestCall));
     }
 
     // CPU and memory for a stretch of playback.
