@@ -172,6 +172,9 @@ void LibraryLiveTest::missingSurahReturnsToIdle()
     notFound.playState = PlayState::Ready;
     notFound.failure = PlaybackFailure::NotFound;
     QCOMPARE(end.displayAtReport, playerStatusText(notFound));
+    // The window has stopped the player; the display still says why.
+    QCOMPARE(rec.RecPlayer->playState(), PlayState::Stopped);
+    QCOMPARE(rec.RecPlayer->statusLine(), QStringLiteral("الملف غير موجود على الخادم"));
     QCOMPARE(live.tap->nonSilentSamples(&rec.RecPlayer->engine()), 0);
 }
 

@@ -98,6 +98,8 @@ void TestPlayerWidget::statusLineSaysWhatHappens_data()
                                << QStringLiteral("لم يستجب الخادم");
     QTest::newRow("not playable") << PlayState::Ready << PlaybackFailure::NotPlayable << 0
                                   << QStringLiteral("البيانات غير صالحة للتشغيل");
+    QTest::newRow("stopped after a failure") << PlayState::Stopped << PlaybackFailure::NotFound << 0
+                                             << QStringLiteral("الملف غير موجود على الخادم");
 }
 
 void TestPlayerWidget::statusLineSaysWhatHappens()

@@ -1,24 +1,35 @@
 #include "media/PlayerTexts.h"
 
+namespace {
+
+QString failureText(PlaybackFailure failure)
+{
+    switch (failure) {
+    case PlaybackFailure::NotFound: return QStringLiteral("الملف غير موجود على الخادم");
+    case PlaybackFailure::Unreachable: return QStringLiteral("تعذّر الوصول إلى الخادم");
+    case PlaybackFailure::NoAnswer: return QStringLiteral("لم يستجب الخادم");
+    case PlaybackFailure::NotPlayable: return QStringLiteral("البيانات غير صالحة للتشغيل");
+    case PlaybackFailure::None: break;
+    }
+    return QStringLiteral("تعذّر التشغيل");
+}
+
+}  // namespace
+
 QString playerStatusText(const PlaybackStatus& status)
 {
     switch (status.playState) {
-    case PlayState::Stopped: return QStringLiteral("متوقف");
+    case PlayState::Stopped:
+        // Stopped right after a failure: still say why.
+        return status.failure == PlaybackFailure::None ? QStringLiteral("متوقف")
+                                                       : failureText(status.failure);
     case PlayState::Paused: return QStringLiteral("إيقاف مؤقت");
     case PlayState::Playing: return QStringLiteral("جارٍ التشغيل");
     case PlayState::Buffering:
         return QStringLiteral("جارٍ التخزين المؤقت %1٪").arg(status.bufferingPercent);
     case PlayState::Transitioning: return QStringLiteral("جارٍ الاتصال…");
     case PlayState::Reconnecting: return QStringLiteral("جارٍ إعادة الاتصال…");
-    case PlayState::Ready:
-        switch (status.failure) {
-        case PlaybackFailure::NotFound: return QStringLiteral("الملف غير موجود على الخادم");
-        case PlaybackFailure::Unreachable: return QStringLiteral("تعذّر الوصول إلى الخادم");
-        case PlaybackFailure::NoAnswer: return QStringLiteral("لم يستجب الخادم");
-        case PlaybackFailure::NotPlayable: return QStringLiteral("البيانات غير صالحة للتشغيل");
-        case PlaybackFailure::None: break;
-        }
-        return QStringLiteral("تعذّر التشغيل");
+    case PlayState::Ready: return failureText(status.failure);
     default: return {};
     }
 }

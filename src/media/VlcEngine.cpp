@@ -532,8 +532,13 @@ void VlcEngine::setUrl(const QString& url)
 
 void VlcEngine::stop()
 {
+    // A stop after a failure keeps its reason on the display: the recitation
+    // window stops the player as soon as it sees the failure.
+    const PlaybackFailure reason =
+        status_.playState == PlayState::Ready ? status_.failure : PlaybackFailure::None;
     silence();
     newGeneration();
+    status_.failure = reason;
     watchdog_.stop();
     setState(PlayState::Stopped);
     worker_->post([side = side_] {
