@@ -9,6 +9,7 @@
 #include "app/AppContext.h"
 #include "app/Forms.h"
 #include "catalogue/Stations.h"
+#include "fixtures/Pixels.h"
 #include "fixtures/TestContext.h"
 #include "media/PlayerWidget.h"
 #include "windows/AbtForm.h"
@@ -67,25 +68,6 @@ MainForm& shownMain(TestApp& app)
 {
     app.forms->run([&] { app.forms->show(app.forms->main()); });
     return app.forms->main();
-}
-
-// The dark ink of a button's caption keeps clear of the button's edges: the
-// caption is not cut.
-bool captionFits(QPushButton* button)
-{
-    const QImage face = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int left = face.width(), right = -1, top = face.height(), bottom = -1;
-    for (int y = 3; y < face.height() - 3; ++y)
-        for (int x = 3; x < face.width() - 3; ++x)
-            if (QColor(face.pixel(x, y)).lightness() < 100) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    const int margin = 4;
-    return right >= 0 && left >= margin && right < face.width() - margin && top >= margin
-           && bottom < face.height() - margin;
 }
 
 }  // namespace

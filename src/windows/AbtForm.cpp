@@ -2,8 +2,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 
 #include "app/AppContext.h"
 #include "catalogue/Brand.h"
@@ -14,35 +12,9 @@ namespace {
 
 constexpr unsigned whiteBgr = 0x00FFFFFF;
 
-// A button whose caption is drawn a little smaller, rather than cut, where
-// the installed Arabic font is wider than the one the layout names: the
-// community's name only just fits its button.
-class FittingButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter p(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
-        QFont fitted = font();
-        while (QFontMetrics(fitted).horizontalAdvance(option.text) > room && fitted.pointSizeF() > 6)
-            fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
-        p.setFont(fitted);
-        p.drawControl(QStyle::CE_PushButton, option);
-    }
-};
-
 QPushButton* button(QWidget* window, const char* name, const QString& caption, Controls::Box box)
 {
-    auto* b = new FittingButton(caption, window);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(Frame::rectFromTwips(box.left, box.top, box.width, box.height));
-    b->setAutoDefault(false);  // no default or cancel button here
-    b->setDefault(false);
+    QPushButton* b = Controls::button(window, name, caption, box);
     b->setFont(Frame::font(QStringLiteral("Tahoma"), 8.25, true));
     return b;
 }

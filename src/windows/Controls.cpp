@@ -4,6 +4,9 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <algorithm>
 
 #include "app/Frame.h"
 
@@ -13,11 +16,57 @@ namespace {
 constexpr const char* sizedToTextProperty = "sizedToText";
 
 QRect rectOf(Box box) { return Frame::rectFromTwips(box.left, box.top, box.width, box.height); }
+
+// A push button as the layouts want it. Its caption reads in the button's own
+// direction (Qt's button painter starts left to right whatever the button's
+// direction, which would put the closing quote of a right-to-left caption at
+// the wrong end). A caption that ends in a line break keeps it (the text is
+// read back unchanged) and stands higher, as far as the button's height
+// allows. Where the installed font is wider than the one the layout names,
+// the caption is drawn a little smaller rather than cut.
+class CaptionButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        p.setLayoutDirection(layoutDirection());
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        p.drawControl(QStyle::CE_PushButtonBevel, option);
+
+        QStyleOptionButton label = option;
+        label.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        const bool endsInLineBreak = label.text.endsWith(QLatin1Char('\n'));
+        while (label.text.endsWith(QLatin1Char('\n')) || label.text.endsWith(QLatin1Char('\r')))
+            label.text.chop(1);
+        QFont fitted = font();
+        while (QFontMetrics(fitted).horizontalAdvance(label.text) > label.rect.width() && fitted.pointSizeF() > 6)
+            fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
+        p.setFont(fitted);
+        if (endsInLineBreak) {
+            const int line = QFontMetrics(fitted).height();
+            const int room = std::max(0, (label.rect.height() - line) / 2);
+            label.rect.translate(0, -std::min(line / 2, room));
+        }
+        p.drawControl(QStyle::CE_PushButtonLabel, label);
+
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+            p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+    }
+};
+
 }  // namespace
 
 QPushButton* button(QWidget* window, const char* name, const QString& caption, Box box)
 {
-    auto* b = new QPushButton(caption, window);
+    auto* b = new CaptionButton(caption, window);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(rectOf(box));
     b->setAutoDefault(false);  // no button is the window's default

@@ -1,9 +1,6 @@
 #include "windows/MainForm.h"
 
 #include <QPushButton>
-#include <QStyleOptionButton>
-#include <QStylePainter>
-#include <algorithm>
 
 #include "app/AppContext.h"
 #include "catalogue/Stations.h"
@@ -14,58 +11,9 @@
 
 namespace {
 
-// A station button. Its caption reads right to left: a push button's painter
-// starts left to right whatever the button's direction, which would put the
-// closing quote of station 1 at the wrong end. A caption that ends in a line
-// break keeps it (the text is read back unchanged) and stands higher, as far
-// as the button's height allows without cutting it.
-class StationButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter p(this);
-        p.setLayoutDirection(layoutDirection());
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        p.drawControl(QStyle::CE_PushButtonBevel, option);
-
-        QStyleOptionButton label = option;
-        label.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-        const bool endsInLineBreak = label.text.endsWith(QLatin1Char('\n'));
-        while (label.text.endsWith(QLatin1Char('\n')) || label.text.endsWith(QLatin1Char('\r')))
-            label.text.chop(1);
-        // Where the installed Arabic font is wider than the one the layout
-        // names, the caption is drawn a little smaller rather than cut.
-        QFont fitted = font();
-        while (QFontMetrics(fitted).horizontalAdvance(label.text) > label.rect.width() && fitted.pointSizeF() > 6)
-            fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
-        p.setFont(fitted);
-        if (endsInLineBreak) {
-            const int line = QFontMetrics(fitted).height();
-            const int room = std::max(0, (label.rect.height() - line) / 2);
-            label.rect.translate(0, -std::min(line / 2, room));
-        }
-        p.drawControl(QStyle::CE_PushButtonLabel, label);
-
-        if (option.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(option);
-            focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
-            p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-        }
-    }
-};
-
 QPushButton* stationButton(QWidget* window, const char* name, const Station& station, Controls::Box box)
 {
-    auto* b = new StationButton(station.caption, window);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(Frame::rectFromTwips(box.left, box.top, box.width, box.height));
-    b->setAutoDefault(false);
-    b->setDefault(false);
+    QPushButton* b = Controls::button(window, name, station.caption, box);
     b->setToolTip(station.tooltip);
     b->setFont(Frame::font(QStringLiteral("Tahoma"), 8.25, true));
     Controls::setRightToLeft(b);
