@@ -3,6 +3,7 @@
 
 #include "app/Forms.h"
 #include "app/ProgramContext.h"
+#include "desktop/MediaControls.h"
 
 int main(int argc, char* argv[])
 {
@@ -12,6 +13,8 @@ int main(int argc, char* argv[])
     int exitCode = 0;
     AppContext context = programContext(exitCode);
     Forms forms(context);
+    // The desktop's media controls, when there is a session bus; before the first window.
+    const auto mediaControls = MediaControls::onSessionBus(forms);
     forms.run([&] { forms.start(); });
     if (forms.ended())  // failed before the event loop started
         return exitCode;

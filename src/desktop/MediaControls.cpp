@@ -1,0 +1,347 @@
+#include "desktop/MediaControls.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QLabel>
+#include <QPointer>
+
+#include "app/AppContext.h"
+#include "app/Form.h"
+#include "app/Forms.h"
+#include "desktop/MprisAdaptors.h"
+#include "desktop/NowPlaying.h"
+#include "media/PlayState.h"
+#include "media/PlayerWidget.h"
+#include "windows/MainForm.h"
+#include "windows/RecForm.h"
+
+const QString MediaControls::serviceName = QStringLiteral("org.mpris.MediaPlayer2.zelmiran");
+const QString MediaControls::objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString MediaControls::desktopEntry = QStringLiteral("org.zelmiran.Zelmiran");
+
+namespace {
+
+const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString noTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+
+// A player that makes, or is about to make, or holds sound.
+bool active(int playState)
+{
+    switch (playState) {
+    case PlayState::Playing:
+    case PlayState::Paused:
+    case PlayState::Buffering:
+    case PlayState::Transitioning:
+    case PlayState::Reconnecting:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The pause button of the player's own controls answers in these states only.
+bool pausable(int playState)
+{
+    return playState == PlayState::Playing || playState == PlayState::Buffering;
+}
+
+int stateOf(const PlayerWidget* player)
+{
+    return player ? player->engine().status().playState : PlayState::Undefined;
+}
+
+// libdbus would otherwise "autolaunch" a bus of its own: a delay, and a
+// daemon process the program never had. Only a bus that is already there
+// is used: its address in the environment, or the user's bus socket.
+bool sessionBusIsThere()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
+}
+
+}  // namespace
+
+std::unique_ptr<MediaControls> MediaControls::onSessionBus(Forms& forms)
+{
+    if (!sessionBusIsThere())
+        return nullptr;
+    return onBus(forms, QDBusConnection::sessionBus());
+}
+
+std::unique_ptr<MediaControls> MediaControls::onBus(Forms& forms, const QDBusConnection& bus)
+{
+    if (!bus.isConnected())
+        return nullptr;
+    std::unique_ptr<MediaControls> controls(new MediaControls(forms, bus));
+    if (!controls->publish())
+        return nullptr;
+    controls->followExistingPlayers();
+
+    // Every player made from now on is followed from its first status.
+    EngineFactory& factory = forms.context().makeEngine;
+    if (factory) {
+        factory = [inner = factory, self = QPointer<MediaControls>(controls.get())](
+                      const PlayerSettings& settings) {
+            std::unique_ptr<MediaEngine> engine = inner(settings);
+            if (engine && self)
+                self->follow(engine.get());
+            return engine;
+        };
+    }
+    return controls;
+}
+
+MediaControls::MediaControls(Forms& forms, QDBusConnection bus)
+    : forms_(forms), bus_(std::move(bus))
+{
+}
+
+MediaControls::~MediaControls()
+{
+    bus_.unregisterObject(objectPath);
+    if (!busName_.isEmpty())
+        bus_.unregisterService(busName_);
+}
+
+bool MediaControls::publish()
+{
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+    if (!bus_.registerObject(objectPath, this, QDBusConnection::ExportAdaptors))
+        return false;
+    // A second copy of the program takes an instance name, as MPRIS allows.
+    const QString instanceName =
+        serviceName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid());
+    for (const QString& name : {serviceName, instanceName}) {
+        if (bus_.registerService(name)) {
+            busName_ = name;
+            break;
+        }
+    }
+    if (busName_.isEmpty()) {
+        bus_.unregisterObject(objectPath);
+        return false;
+    }
+    announceChanges();
+    return true;
+}
+
+PlayerWidget* MediaControls::mainPlayer() const
+{
+    auto* form = static_cast<MainForm*>(forms_.find(FormId::main));
+    return form ? form->player : nullptr;
+}
+
+PlayerWidget* MediaControls::recPlayer() const
+{
+    auto* form = static_cast<RecForm*>(forms_.find(FormId::Rec));
+    return form ? form->RecPlayer : nullptr;
+}
+
+void MediaControls::followExistingPlayers()
+{
+    for (PlayerWidget* player : {mainPlayer(), recPlayer()})
+        if (player)
+            follow(&player->engine());
+}
+
+void MediaControls::follow(MediaEngine* engine)
+{
+    if (engines_.contains(engine))
+        return;
+    engines_.insert(engine, EngineSeen{});
+    connect(engine, &MediaEngine::statusChanged, this, [this, engine] { engineChanged(engine); });
+    connect(engine, &QObject::destroyed, this, [this, engine] { engines_.remove(engine); });
+    engineChanged(engine);
+}
+
+void MediaControls::engineChanged(MediaEngine* engine)
+{
+    EngineSeen& seen = engines_[engine];
+    const int state = engine->status().playState;
+    const QString url = engine->url();
+    // Started: it became active, or plays another address than before.
+    if (active(state) && (!active(seen.playState) || url != seen.url))
+        seen.startedAt = ++starts_;
+    seen.playState = state;
+    seen.url = url;
+    announceChanges();
+}
+
+PlayerWidget* MediaControls::audiblePlayer() const
+{
+    PlayerWidget* best = nullptr;
+    bool bestActive = false;
+    quint64 bestStart = 0;
+    for (PlayerWidget* player : {mainPlayer(), recPlayer()}) {
+        if (!player)
+            continue;
+        const auto seen = engines_.constFind(&player->engine());
+        const quint64 started = seen == engines_.cend() ? 0 : seen->startedAt;
+        const bool isActive = active(stateOf(player));
+        if (started == 0 && !isActive)
+            continue;  // never played: nothing to show
+        const bool better = !best || (isActive && !bestActive) ||
+                            (isActive == bestActive && started > bestStart);
+        if (better) {
+            best = player;
+            bestActive = isActive;
+            bestStart = started;
+        }
+    }
+    return best;
+}
+
+QString MediaControls::playbackStatus() const
+{
+    const int state = stateOf(audiblePlayer());
+    if (state == PlayState::Paused)
+        return QStringLiteral("Paused");
+    if (active(state))
+        return QStringLiteral("Playing");
+    return QStringLiteral("Stopped");
+}
+
+QVariantMap MediaControls::metadata() const
+{
+    PlayerWidget* player = audiblePlayer();
+    const QString url = player ? player->URL() : QString();
+    if (url.isEmpty())
+        return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(noTrack))}};
+
+    const Hosts& hosts = forms_.context().hosts;
+    std::optional<NowPlaying> now;
+    if (player == mainPlayer()) {
+        now = NowPlayingRules::station(url, hosts);
+    } else if (player == recPlayer()) {
+        now = NowPlayingRules::surah(url, hosts);
+        if (!now) {
+            // An address the catalogue cannot read back: the window's own
+            // choice of surah and reciter.
+            auto* rec = static_cast<RecForm*>(forms_.find(FormId::Rec));
+            NowPlaying fromWindow;
+            if (rec->List1->currentItem())
+                fromWindow.title = rec->List1->currentItem()->text();
+            fromWindow.artist = NowPlayingRules::reciterOfFolder(rec->Label2->text(), hosts).value_or(QString());
+            now = fromWindow;
+        }
+    }
+    if (!now)
+        now = NowPlaying{};
+    if (now->title.isEmpty())
+        now->title = NowPlayingRules::fileNameOf(url);
+    if (now->trackId.isEmpty()) {
+        const auto seen = engines_.constFind(&player->engine());
+        now->trackId = QStringLiteral("/org/zelmiran/Zelmiran/track/%1")
+                           .arg(seen == engines_.cend() ? 0 : seen->startedAt);
+    }
+
+    QVariantMap map;
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(now->trackId)));
+    map.insert(QStringLiteral("xesam:title"), now->title);
+    if (!now->artist.isEmpty())
+        map.insert(QStringLiteral("xesam:artist"), QStringList{now->artist});
+    map.insert(QStringLiteral("xesam:url"), url);
+    const long long lengthMs = player->engine().status().lengthMs;
+    if (lengthMs > 0)
+        map.insert(QStringLiteral("mpris:length"), qlonglong(lengthMs * 1000));
+    return map;
+}
+
+bool MediaControls::canPlay() const
+{
+    const PlayerWidget* player = audiblePlayer();
+    return player && player->isEnabled() && !player->URL().isEmpty();
+}
+
+bool MediaControls::canPause() const
+{
+    const PlayerWidget* player = audiblePlayer();
+    return player && player->isEnabled() && pausable(stateOf(player));
+}
+
+double MediaControls::volume() const
+{
+    const PlayerWidget* player = audiblePlayer();
+    return player ? player->engine().status().volume / 100.0 : 1.0;
+}
+
+qlonglong MediaControls::positionUs() const
+{
+    const PlayerWidget* player = audiblePlayer();
+    return player ? qlonglong(player->engine().status().timeMs) * 1000 : 0;
+}
+
+// The methods run as the program's own handlers do, so that nothing runs
+// once the program is ending.
+void MediaControls::play()
+{
+    forms_.run([this] {
+        if (canPlay())
+            audiblePlayer()->engine().play();
+    });
+}
+
+void MediaControls::pause()
+{
+    forms_.run([this] {
+        if (canPause())
+            audiblePlayer()->engine().pause();
+    });
+}
+
+void MediaControls::playPause()
+{
+    const int state = stateOf(audiblePlayer());
+    if (active(state) && state != PlayState::Paused)
+        pause();
+    else
+        play();
+}
+
+void MediaControls::stop()
+{
+    // The player's own stop control: Rec's watch then sees the stop and
+    // brings the window back to its Idle state.
+    forms_.run([this] {
+        PlayerWidget* player = audiblePlayer();
+        if (player && player->isEnabled())
+            player->stop();
+    });
+}
+
+void MediaControls::raise()
+{
+    if (Form* form = forms_.visibleForm()) {
+        form->raise();
+        form->activateWindow();
+    }
+}
+
+void MediaControls::announceChanges()
+{
+    QVariantMap now;
+    now.insert(QStringLiteral("PlaybackStatus"), playbackStatus());
+    now.insert(QStringLiteral("Metadata"), metadata());
+    now.insert(QStringLiteral("CanPlay"), canPlay());
+    now.insert(QStringLiteral("CanPause"), canPause());
+    now.insert(QStringLiteral("Volume"), volume());
+
+    QVariantMap changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (announced_.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    const bool first = announced_.isEmpty();
+    announced_ = now;
+    if (first || changed.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        objectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    signal << playerInterface << changed << QStringList();
+    bus_.send(signal);
+}

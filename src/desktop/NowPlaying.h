@@ -1,0 +1,33 @@
+// What the desktop's media controls say is playing: the title and reciter of
+// an address, read back from the station table and the recitation catalogue.
+// Pure functions, no widgets.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "catalogue/Hosts.h"
+
+struct NowPlaying {
+    QString title;
+    QString artist;   // empty for a live station
+    QString trackId;  // a D-Bus object path naming the track
+};
+
+namespace NowPlayingRules {
+
+// The station whose address this is: its caption, without the line break
+// that ends station 3's caption.
+std::optional<NowPlaying> station(const QString& address, const Hosts& hosts);
+
+// The surah file of one reciter's folder: the surah's name, the reciter's
+// display name.
+std::optional<NowPlaying> surah(const QString& address, const Hosts& hosts);
+
+// The reciter whose folder address this is (as the chooser writes it).
+std::optional<QString> reciterOfFolder(const QString& folderAddress, const Hosts& hosts);
+
+// The last part of an address, for an address neither rule knows.
+QString fileNameOf(const QString& address);
+
+}  // namespace NowPlayingRules
