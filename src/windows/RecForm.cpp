@@ -198,7 +198,9 @@ void RecForm::ifstoped_Timer()
 
 void RecForm::Timer1_Timer()
 {
-    note->setVisible(!note->isVisible());
+    // The notice's own flag: isVisible() also says whether the window is on
+    // screen, and the blink goes on while Rec is hidden.
+    note->setVisible(note->isHidden());
     ++BlinkCount;
     if (BlinkCount == 8) {
         note->show();
