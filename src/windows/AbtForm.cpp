@@ -42,6 +42,17 @@ AbtForm::AbtForm(Forms& forms)
 
     connect(Command1, &QPushButton::clicked, this, handler([this] { Command1_Click(); }));
     connect(Command2, &QPushButton::clicked, this, handler([this] { Command2_Click(); }));
+
+    // For screen readers: each label says what it is before what it holds.
+    Controls::speak({
+        {this, QStringLiteral("زلميران — عن المبرمج")},
+        {Label1, QStringLiteral("المبرمج: ") + Label1->text()},
+        {Label2, QStringLiteral("المدينة: ") + Label2->text()},
+        {Label3, QStringLiteral("الهاتف: ") + Label3->text()},
+        {Command1, Command1->text(), QStringLiteral("فتح صفحة المنتدى في المتصفح")},
+        {Command2, Controls::spokenCaption(Command2->text()), QStringLiteral("العودة إلى الإذاعات المباشرة")},
+    });
+    Controls::activateWhenShown(this);
 }
 
 void AbtForm::Command1_Click()

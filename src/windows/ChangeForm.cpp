@@ -31,6 +31,15 @@ ChangeForm::ChangeForm(Forms& forms)
 
     connect(Command1, &QPushButton::clicked, this, handler([this] { Command1_Click(); }));
     connect(List1, &QListWidget::itemDoubleClicked, this, handler([this] { List1_DblClick(); }));
+    Controls::onEnter(List1, handler([this] { List1_DblClick(); }));
+
+    // For screen readers; the heading is read as it is written.
+    Controls::speak({
+        {this, QStringLiteral("زلميران — اختيار الشيخ")},
+        {List1, QStringLiteral("قائمة الشيوخ")},
+        {Command1, Controls::spokenCaption(Command1->text()), QStringLiteral("الانتقال إلى سور الشيخ المختار")},
+    });
+    Controls::activateWhenShown(this);
 }
 
 void ChangeForm::Form_Load()

@@ -1,5 +1,6 @@
 #include "windows/Controls.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
@@ -14,6 +15,8 @@ namespace Controls {
 
 namespace {
 constexpr const char* sizedToTextProperty = "sizedToText";
+
+bool isEnterKey(const QKeyEvent* event);
 
 QRect rectOf(Box box) { return Frame::rectFromTwips(box.left, box.top, box.width, box.height); }
 
@@ -60,6 +63,83 @@ protected:
             p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
         }
     }
+
+    // Enter presses the button that has the focus, as Space does; listeners
+    // who use a screen reader press either. No button is a default button, so
+    // Enter still means nothing while the focus is elsewhere.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (isEnterKey(event)) {
+            event->accept();
+            if (!event->isAutoRepeat())
+                click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// Enter and Return, with the keypad's flag at most.
+bool isEnterKey(const QKeyEvent* event)
+{
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+           && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Runs a list's confirm handler on Enter.
+class EnterConfirms : public QObject {
+public:
+    EnterConfirms(QListWidget* list, std::function<void()> confirm)
+        : QObject(list), list_(list), confirm_(std::move(confirm))
+    {
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != list_ || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A filter sees the keys of a disabled list too; the list itself would not.
+        if (!isEnterKey(key) || !list_->isEnabled() || !list_->currentItem())
+            return false;
+        if (!key->isAutoRepeat())
+            confirm_();
+        return true;
+    }
+
+private:
+    QListWidget* list_;
+    std::function<void()> confirm_;
+};
+
+// Asks for activation once the window is really on screen.
+class ActivateWhenShown : public QObject {
+public:
+    explicit ActivateWhenShown(QWidget* window) : QObject(window), window_(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Show) {
+            // The Show event comes before the window is mapped.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (window_->isVisible())
+                        window_->activateWindow();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
 };
 
 }  // namespace
@@ -114,6 +194,35 @@ void setCaption(QLabel* label, const QString& text)
     label->setText(text);
     if (label->property(sizedToTextProperty).toBool())
         label->adjustSize();
+}
+
+void speak(std::initializer_list<Spoken> controls)
+{
+    for (const Spoken& c : controls) {
+        if (!c.name.isEmpty())
+            c.control->setAccessibleName(c.name);
+        if (!c.description.isEmpty())
+            c.control->setAccessibleDescription(c.description);
+    }
+}
+
+QString spokenCaption(const QString& caption)
+{
+    QString spoken = caption;
+    spoken.remove(QChar(0x0640));  // tatweel
+    while (spoken.endsWith(QLatin1Char('\n')) || spoken.endsWith(QLatin1Char('\r')))
+        spoken.chop(1);
+    return spoken;
+}
+
+void onEnter(QListWidget* list, std::function<void()> confirm)
+{
+    new EnterConfirms(list, std::move(confirm));
+}
+
+void activateWhenShown(QWidget* window)
+{
+    new ActivateWhenShown(window);
 }
 
 }  // namespace Controls

@@ -4,6 +4,8 @@
 
 #include <QFont>
 #include <QString>
+#include <functional>
+#include <initializer_list>
 
 class QLabel;
 class QListWidget;
@@ -27,5 +29,29 @@ void setRightToLeft(QWidget* control);
 void sizeToText(QLabel* label);
 // Sets the text and, for a label sized to its text, fits it again.
 void setCaption(QLabel* label, const QString& text);
+
+// What a screen reader says for one control. An empty name leaves the one Qt
+// takes from the control's own text, which follows that text when it changes
+// (a caption that is the window's state, a prompt another window writes).
+struct Spoken {
+    QWidget* control;
+    QString name;
+    QString description = {};
+};
+void speak(std::initializer_list<Spoken> controls);
+
+// A caption as it should be spoken: without the tatweel that only stretches
+// letters on screen, and without a trailing line break.
+QString spokenCaption(const QString& caption);
+
+// Enter or Return on the list's current item runs `confirm`, the keyboard's
+// double click. Only a key press reaches it, so a mouse double click still
+// runs its own handler once; a held-down key's repeats are ignored, so that
+// the Enter that opened this window does not also act in it.
+void onEnter(QListWidget* list, std::function<void()> confirm);
+
+// Each time the window is shown it asks to become the active window, so that
+// the keyboard focus (and a screen reader) follows every move between windows.
+void activateWhenShown(QWidget* window);
 
 }  // namespace Controls

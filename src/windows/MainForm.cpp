@@ -15,6 +15,7 @@ QPushButton* stationButton(QWidget* window, const char* name, const Station& sta
 {
     QPushButton* b = Controls::button(window, name, station.caption, box);
     b->setToolTip(station.tooltip);
+    b->setAccessibleDescription(station.tooltip);
     b->setFont(Frame::font(QStringLiteral("Tahoma"), 8.25, true));
     Controls::setRightToLeft(b);
     return b;
@@ -68,6 +69,22 @@ MainForm::MainForm(Forms& forms)
     connect(Command5, &QPushButton::clicked, this, handler([this] { Command5_Click(); }));
     connect(Command6, &QPushButton::clicked, this, handler([this] { Command6_Click(); }));
     connect(Command7, &QPushButton::clicked, this, handler([this] { Command7_Click(); }));
+
+    // For screen readers. Station 1's caption is spelled for the eye (tatweel,
+    // quotation marks), so it gets a name of its own.
+    using Controls::spokenCaption;
+    Controls::speak({
+        {this, QStringLiteral("زلميران — الإذاعات المباشرة")},
+        {player, QStringLiteral("مشغل الإذاعة")},
+        {Command1, QStringLiteral("إذاعة القرآن الكريم من مصر")},
+        {Command2, spokenCaption(Command2->text())},
+        {Command3, spokenCaption(Command3->text())},
+        {Command4, spokenCaption(Command4->text())},
+        {Command5, spokenCaption(Command5->text())},
+        {Command6, spokenCaption(Command6->text()), QStringLiteral("إنهاء البرنامج")},
+        {Command7, spokenCaption(Command7->text())},
+    });
+    Controls::activateWhenShown(this);
 }
 
 void MainForm::playStation(int number)

@@ -139,6 +139,26 @@ RecForm::RecForm(Forms& forms)
     connect(List1, &QListWidget::itemDoubleClicked, this, handler([this] { List1_DblClick(); }));
     connect(ifstoped, &QTimer::timeout, this, handler([this] { ifstoped_Timer(); }));
     connect(Timer1, &QTimer::timeout, this, handler([this] { Timer1_Timer(); }));
+    Controls::onEnter(List1, handler([this] { List1_DblClick(); }));
+
+    // For screen readers. Command4 and the prompt keep the names Qt takes from
+    // their texts: the toggle's caption is the window's state, and the prompt
+    // names the reciter the chooser wrote in. The hidden address holders are
+    // hidden to screen readers as well, and take no focus.
+    using Controls::spokenCaption;
+    Controls::speak({
+        {this, QStringLiteral("زلميران — الاستماع إلى السور")},
+        {List1, QStringLiteral("قائمة السور")},
+        {RecPlayer, QStringLiteral("مشغل السور")},
+        {Command1, spokenCaption(Command1->text())},
+        {Command2, spokenCaption(Command2->text()), QStringLiteral("إنهاء البرنامج")},
+        {Command3, spokenCaption(Command3->text()), QStringLiteral("العودة إلى الإذاعات المباشرة")},
+        {Command4, {}, QStringLiteral("تشغيل السورة المختارة أو إيقافها")},
+        {Command5, spokenCaption(Command5->text()), QStringLiteral("فتح رابط السورة لتحميلها")},
+        {note, QStringLiteral("تنبيه: ") + noticeText},
+        {Label3, Label3->text()},
+    });
+    Controls::activateWhenShown(this);
 }
 
 void RecForm::Form_Load()

@@ -46,6 +46,13 @@ WelcomeForm::WelcomeForm(Forms& forms)
     Timer1->setTimerType(Qt::PreciseTimer);  // never early: the splash lasts its nine seconds
     connect(Timer1, &QTimer::timeout, this, handler([this] { Timer1_Timer(); }));
     Timer1->start();  // counts from the window's creation
+
+    // For screen readers; the credit line is read as it is written.
+    Controls::speak({
+        {this, QStringLiteral("زلميران — شاشة البداية")},
+        {Image1, QStringLiteral("صورة البداية")},
+        {player, QStringLiteral("صوت البداية")},
+    });
 }
 
 void WelcomeForm::Form_Load()
