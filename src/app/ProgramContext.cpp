@@ -13,6 +13,8 @@ void setUpApplication()
     Q_INIT_RESOURCE(assets);  // the icon, before the first window
     QApplication::setApplicationName(Brand::productName);
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    // Lets docks match the windows to the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zelmiran.Zelmiran"));
     // Windows are hidden, never closed; only the exit buttons end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
