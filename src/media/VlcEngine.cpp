@@ -6,6 +6,7 @@
 
 #include <vlc/vlc.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -144,7 +145,7 @@ public:
     QString url() const override { return url_; }
     void stop() override;
     int playState() const override { return status_.playState; }
-    void setEnabled(bool enabled) override { enabled_ = enabled; }
+    void setEnabled(bool enabled) override;
     void play() override;
     void pause() override;
     void seek(long long timeMs) override;
@@ -161,6 +162,14 @@ private:
     void fail(PlaybackFailure failure);
     void silence();
     void changed() { Q_EMIT statusChanged(); }
+    void restartWatchdog();
+    void onWatchdog();
+    bool playsLive() const;
+    void halt();
+    void beginReconnecting();
+    void attemptFailed(PlaybackFailure failure);
+    void reconnectNow();
+    void endReconnecting();
 
     VlcOptions options_;
     std::shared_ptr<EngineLink> link_;
@@ -176,6 +185,13 @@ private:
     bool addressHadAudio_ = false;  // some candidate of this address did
     bool vlcPlaying_ = false;
     PlaybackFailure lastFailure_ = PlaybackFailure::None;
+
+    // Reopening a live stream that dropped.
+    bool reconnecting_ = false;
+    int reconnectAttempts_ = 0;  // made since the drop
+    QElapsedTimer sinceDrop_;
+    QTimer reconnectPause_;
+    PlaybackFailure reconnectFailure_ = PlaybackFailure::None;  // of the latest attempt
 };
 
 // ---- libVLC's side ---------------------------------------------------------
@@ -477,11 +493,9 @@ VlcEngine::VlcEngine(const VlcOptions& options, const PlayerSettings& settings)
 
     watchdog_.setSingleShot(true);
     watchdog_.setInterval(options.noProgressTimeoutMs);
-    connect(&watchdog_, &QTimer::timeout, this, [this] {
-        if (status_.playState == PlayState::Transitioning || status_.playState == PlayState::Buffering ||
-            status_.playState == PlayState::Playing || status_.playState == PlayState::Reconnecting)
-            fail(PlaybackFailure::NoAnswer);
-    });
+    connect(&watchdog_, &QTimer::timeout, this, &VlcEngine::onWatchdog);
+    reconnectPause_.setSingleShot(true);
+    connect(&reconnectPause_, &QTimer::timeout, this, &VlcEngine::reconnectNow);
 }
 
 VlcEngine::~VlcEngine()
@@ -519,12 +533,13 @@ void VlcEngine::silence()
 
 void VlcEngine::setUrl(const QString& url)
 {
+    endReconnecting();
     silence();
     newGeneration();
     url_ = url;
     status_.title = titleOf(url);
     setState(PlayState::Transitioning);
-    watchdog_.start();
+    restartWatchdog();
     const quint64 generation = generation_;
     worker_->post([side = side_, generation, url] { side->open(generation, url); });
     changed();
@@ -536,20 +551,124 @@ void VlcEngine::stop()
     // window stops the player as soon as it sees the failure.
     const PlaybackFailure reason =
         status_.playState == PlayState::Ready ? status_.failure : PlaybackFailure::None;
+    endReconnecting();
+    halt();
+    status_.failure = reason;
+    setState(PlayState::Stopped);
+    changed();
+}
+
+void VlcEngine::halt()
+{
     silence();
     newGeneration();
-    status_.failure = reason;
     watchdog_.stop();
-    setState(PlayState::Stopped);
     worker_->post([side = side_] {
         side->halt();
         side->clearPending();
     });
+}
+
+void VlcEngine::setEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    // A disabled player no longer reopens anything by itself.
+    if (!enabled && reconnecting_)
+        stop();
+}
+
+bool VlcEngine::playsLive() const
+{
+    // A live stream has no length; a file on demand has one, and its end is
+    // its end.
+    return itemHasAudio_ && status_.lengthMs <= 0;
+}
+
+void VlcEngine::restartWatchdog()
+{
+    const bool stallOfLive = !reconnecting_ && playsLive() &&
+                             (status_.playState == PlayState::Playing || status_.playState == PlayState::Buffering);
+    watchdog_.start(stallOfLive ? options_.liveStallTimeoutMs : options_.noProgressTimeoutMs);
+}
+
+void VlcEngine::onWatchdog()
+{
+    const int state = status_.playState;
+    if (reconnecting_) {
+        if (state == PlayState::Reconnecting)
+            attemptFailed(PlaybackFailure::NoAnswer);  // an attempt that hangs
+        return;
+    }
+    if (state != PlayState::Transitioning && state != PlayState::Buffering && state != PlayState::Playing)
+        return;
+    if (enabled_ && playsLive())
+        beginReconnecting();  // nothing arrived for a while: the stream stalled
+    else
+        fail(PlaybackFailure::NoAnswer);
+}
+
+void VlcEngine::beginReconnecting()
+{
+    halt();
+    reconnecting_ = true;
+    reconnectAttempts_ = 0;
+    reconnectFailure_ = PlaybackFailure::None;
+    sinceDrop_.start();
+    setState(PlayState::Reconnecting);
+    attemptFailed(PlaybackFailure::None);
     changed();
+}
+
+// Waits for the next attempt, or gives up once the time is over.
+void VlcEngine::attemptFailed(PlaybackFailure failure)
+{
+    if (failure != PlaybackFailure::None)
+        reconnectFailure_ = failure;
+    if (reconnectAttempts_ > 0)
+        halt();
+    const qint64 left = options_.reconnectForMs - sinceDrop_.elapsed();
+    if (left <= 0) {
+        // A server that refused or answered with an error is unreachable;
+        // one that accepted and sent nothing did not answer.
+        const bool refused = reconnectFailure_ == PlaybackFailure::Unreachable ||
+                             reconnectFailure_ == PlaybackFailure::NotFound;
+        endReconnecting();
+        fail(refused ? PlaybackFailure::Unreachable : PlaybackFailure::NoAnswer);
+        return;
+    }
+    const std::vector<int>& pauses = options_.reconnectPausesMs;
+    const int pause = pauses.empty() ? 15000
+                                     : pauses[std::min<size_t>(reconnectAttempts_, pauses.size() - 1)];
+    setState(PlayState::Reconnecting);
+    reconnectPause_.start(static_cast<int>(std::min<qint64>(pause, left)));
+    changed();
+}
+
+void VlcEngine::reconnectNow()
+{
+    if (!reconnecting_)
+        return;
+    if (sinceDrop_.elapsed() >= options_.reconnectForMs) {
+        attemptFailed(PlaybackFailure::None);
+        return;
+    }
+    ++reconnectAttempts_;
+    silence();
+    newGeneration();
+    restartWatchdog();
+    const quint64 generation = generation_;
+    worker_->post([side = side_, generation, url = url_] { side->open(generation, url); });
+}
+
+void VlcEngine::endReconnecting()
+{
+    reconnecting_ = false;
+    reconnectPause_.stop();
 }
 
 void VlcEngine::fail(PlaybackFailure failure)
 {
+    endReconnecting();
     silence();
     const QString title = status_.title;
     newGeneration();
@@ -568,7 +687,7 @@ void VlcEngine::play()
 {
     if (status_.playState == PlayState::Paused) {
         setState(PlayState::Playing);
-        watchdog_.start();
+        restartWatchdog();
         const quint64 generation = generation_;
         worker_->post([side = side_, generation] {
             if (side->generation == generation && side->player) {
@@ -643,7 +762,7 @@ void VlcEngine::progressed()
     const int state = status_.playState;
     if (state == PlayState::Transitioning || state == PlayState::Buffering ||
         state == PlayState::Playing || state == PlayState::Reconnecting)
-        watchdog_.start();
+        restartWatchdog();
 }
 
 void VlcEngine::onEvent(const VlcEvent& event)
@@ -655,10 +774,13 @@ void VlcEngine::onEvent(const VlcEvent& event)
         itemHasAudio_ = false;
         vlcPlaying_ = false;
         status_.bufferingPercent = 0;
+        status_.lengthMs = 0;  // a playlist's entry tells its own
         return;
     }
     if (event.kind == VlcEvent::Exhausted) {
-        if (addressHadAudio_) {
+        if (reconnecting_) {
+            attemptFailed(lastFailure_);
+        } else if (addressHadAudio_) {
             silence();
             newGeneration();
             watchdog_.stop();
@@ -678,7 +800,14 @@ void VlcEngine::onEvent(const VlcEvent& event)
         // then the address is still transitioning (a playlist "plays" too).
         if (paused || !vlcPlaying_ || !itemHasAudio_)
             return;
-        setState(status_.bufferingPercent < 100 ? PlayState::Buffering : PlayState::Playing);
+        const bool filled = status_.bufferingPercent >= 100;
+        if (reconnecting_) {
+            // Still reconnecting until the stream sounds again.
+            if (!filled)
+                return;
+            endReconnecting();
+        }
+        setState(filled ? PlayState::Playing : PlayState::Buffering);
     };
     switch (event.kind) {
     case VlcEvent::Opening: progressed(); break;
@@ -734,6 +863,10 @@ void VlcEngine::onEvent(const VlcEvent& event)
         if (event.kind == VlcEvent::Error && event.failure != PlaybackFailure::None &&
             lastFailure_ != PlaybackFailure::NotFound)
             lastFailure_ = event.failure;
+        if (!reconnecting_ && enabled_ && playsLive() && !paused) {
+            beginReconnecting();  // the live stream's connection ended
+            return;
+        }
         const bool played = itemHasAudio_;
         const quint64 generation = generation_;
         const quint64 item = item_;

@@ -13,7 +13,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "media/MediaEngine.h"
 
@@ -29,6 +31,10 @@ public:
                               int channels, int rate) = 0;
 };
 
+// Pauses before each attempt to reopen a live stream that dropped; the last
+// one repeats until the attempts give up.
+inline constexpr int kReconnectPausesMs[] = {1000, 2000, 4000, 8000, 15000};
+
 struct VlcOptions {
     // libVLC audio output module for the process's instance; empty lets
     // libVLC choose (the program). The first factory of the process decides.
@@ -40,6 +46,13 @@ struct VlcOptions {
     // With no progress for this long while opening, buffering or playing,
     // the address counts as failed (libVLC itself has no read timeout).
     int noProgressTimeoutMs = 12000;
+    // A live stream (one with no length) that played counts as dropped when
+    // its connection ends or nothing arrives for this long; it is then
+    // reopened after each pause of the schedule in turn, for as long as the
+    // limit allows, before the address counts as failed.
+    int liveStallTimeoutMs = 15000;
+    std::vector<int> reconnectPausesMs{std::begin(kReconnectPausesMs), std::end(kReconnectPausesMs)};
+    int reconnectForMs = 5 * 60 * 1000;
 };
 
 // Creates the process's libVLC instance on first use (on a thread of its own)

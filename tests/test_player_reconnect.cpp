@@ -1,0 +1,323 @@
+// Live streams that drop are reopened by the engine on a schedule; files on
+// demand never are. Real libVLC, real bytes from the local server, short
+// pauses and limits so that a run takes seconds.
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "fixtures/AudioTap.h"
+#include "fixtures/FixtureServer.h"
+#include "media/PlayerTexts.h"
+#include "media/VlcEngine.h"
+
+Q_DECLARE_METATYPE(PlaybackFailure)
+
+namespace {
+
+// Every play state an engine went through, without repeats.
+struct StateLog {
+    explicit StateLog(MediaEngine& engine) : engine(engine)
+    {
+        states << engine.playState();
+        QObject::connect(&engine, &MediaEngine::statusChanged, &engine, [this] {
+            if (states.last() != this->engine.playState())
+                states << this->engine.playState();
+        });
+    }
+    MediaEngine& engine;
+    QList<int> states;
+};
+
+const QString reconnectingText = QStringLiteral("جارٍ إعادة الاتصال…");
+
+// What ends the attempts while the engine waits for the next one.
+enum class Ending { Stop, NewAddress, Disable };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Ending)
+
+class TestPlayerReconnect : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void droppedLiveStreamComesBack_data();
+    void droppedLiveStreamComesBack();
+    void stalledLiveStreamComesBack_data();
+    void stalledLiveStreamComesBack();
+    void attemptsEndAtOnce_data();
+    void attemptsEndAtOnce();
+    void attemptsGiveUpAfterTheLimit_data();
+    void attemptsGiveUpAfterTheLimit();
+    void fileOnDemandNeverReconnects_data();
+    void fileOnDemandNeverReconnects();
+
+private:
+    // Short pauses; a stall counts after 3 s (the machine may be loaded).
+    VlcOptions shortOptions(int reconnectForMs = 60000) const
+    {
+        VlcOptions options = tap->vlcOptions();
+        options.reconnectPausesMs = {300, 600, 1200};
+        options.liveStallTimeoutMs = 3000;
+        options.noProgressTimeoutMs = 4000;
+        options.reconnectForMs = reconnectForMs;
+        return options;
+    }
+    std::unique_ptr<MediaEngine> makeEngine(int reconnectForMs = 60000) const
+    {
+        return vlcEngineFactory(shortOptions(reconnectForMs))(PlayerSettings{});
+    }
+    void serveLive(const QString& path) const
+    {
+        server->serveLiveStream(path, fixtureAudio("stream.mp3"), 16000);
+    }
+    // Plays a live path until samples are heard.
+    bool playLive(MediaEngine& engine, const QString& url) const
+    {
+        engine.setUrl(url);
+        if (!QTest::qWaitFor([&] { return engine.playState() == PlayState::Playing; }, 8000))
+            return false;
+        return QTest::qWaitFor([&] { return tap->nonSilentSamples(&engine) > 0; }, 4000);
+    }
+
+    // Lets `seconds` of a live stream play on an engine of its own: a
+    // measure of time for what must not happen meanwhile.
+    bool letAudioPlay(double seconds) const
+    {
+        server->serveLiveStream(QStringLiteral("/clock.mp3"), fixtureAudio("stream.mp3"), 16000);
+        auto clock = makeEngine();
+        if (!playLive(*clock, server->url(QStringLiteral("/clock.mp3"))))
+            return false;
+        const qint64 from = tap->samples(clock.get());
+        const auto wanted = static_cast<qint64>(seconds * 44100 * 2);
+        return QTest::qWaitFor([&] { return tap->samples(clock.get()) - from > wanted; },
+                               static_cast<int>(seconds * 1000) + 15000);
+    }
+
+    std::shared_ptr<AudioTap> tap = std::make_shared<AudioTap>();
+    std::unique_ptr<FixtureServer> server;
+};
+
+void TestPlayerReconnect::initTestCase()
+{
+    server = std::make_unique<FixtureServer>();
+    server->serveFile(QStringLiteral("/tone.mp3"), fixtureAudio("tone.mp3"), "audio/mpeg");
+}
+
+void TestPlayerReconnect::droppedLiveStreamComesBack_data()
+{
+    QTest::addColumn<QString>("streamPath");
+    QTest::addColumn<QString>("addressPath");  // what the window set
+    QTest::newRow("http stream") << "/drop-live.mp3" << "/drop-live.mp3";
+    server->serveFile(QStringLiteral("/drop.wvx"),
+                      asxPlaylist({server->url(QStringLiteral("/drop-entry.mp3"))}), "video/x-ms-wvx");
+    QTest::newRow("playlist entry") << "/drop-entry.mp3" << "/drop.wvx";
+}
+
+void TestPlayerReconnect::droppedLiveStreamComesBack()
+{
+    QFETCH(QString, streamPath);
+    QFETCH(QString, addressPath);
+    serveLive(streamPath);
+    auto engine = makeEngine();
+    const QString url = server->url(addressPath);
+    QVERIFY(playLive(*engine, url));
+    StateLog log(*engine);
+    const int requests = server->requestCount(streamPath);
+
+    server->dropConnections(streamPath);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, 5000);
+    QCOMPARE(playerStatusText(engine->status()), reconnectingText);
+    const qint64 heardAtDrop = tap->nonSilentSamples(engine.get());
+
+    // Back without a press: a new request, playing again, new samples.
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 10000);
+    QVERIFY(server->requestCount(streamPath) > requests);
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > heardAtDrop + 44100, 5000);
+    QCOMPARE(engine->url(), url);
+    QVERIFY(!log.states.contains(PlayState::Stopped));
+    QVERIFY(!log.states.contains(PlayState::Ready));
+    QCOMPARE(log.states.last(), PlayState::Playing);
+    engine->stop();
+}
+
+void TestPlayerReconnect::stalledLiveStreamComesBack_data()
+{
+    QTest::addColumn<bool>("dropToo");
+    QTest::addColumn<int>("whileDown");  // what new connections get until it is back
+    using B = FixtureServer::Behaviour;
+    // The connection stays open and sends nothing: no progress for 3 s.
+    QTest::newRow("stops sending") << false << int(B::LiveStream);
+    // Dropped, and the attempts reach a server that accepts and says nothing.
+    QTest::newRow("never answers after a drop") << true << int(B::NeverAnswer);
+    QTest::newRow("stalls mid-body after a drop") << true << int(B::StallMidBody);
+}
+
+void TestPlayerReconnect::stalledLiveStreamComesBack()
+{
+    QFETCH(bool, dropToo);
+    QFETCH(int, whileDown);
+    const QString path = QStringLiteral("/stall-live-%1.mp3").arg(QTest::currentDataTag()).replace(' ', '-');
+    serveLive(path);
+    auto engine = makeEngine();
+    QVERIFY(playLive(*engine, server->url(path)));
+    StateLog log(*engine);
+
+    FixtureServer::Route down;
+    down.behaviour = static_cast<FixtureServer::Behaviour>(whileDown);
+    down.body = fixtureAudio("stream.mp3");
+    down.contentType = "audio/mpeg";
+    down.stallAfterBytes = 1000;
+    if (down.behaviour == FixtureServer::Behaviour::LiveStream)
+        server->holdLiveStreams(path, true);
+    else
+        server->setRoute(path, down);
+    if (dropToo)
+        server->dropConnections(path);
+    const int requests = server->requestCount(path);
+
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, 8000);
+    // At least one attempt meets the server that is still down.
+    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount(path) > requests, 5000);
+    QCOMPARE(engine->playState(), PlayState::Reconnecting);
+
+    server->holdLiveStreams(path, false);
+    serveLive(path);
+    const qint64 heard = tap->nonSilentSamples(engine.get());
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > heard + 44100, 5000);
+    QVERIFY(!log.states.contains(PlayState::Ready));
+    QVERIFY(!log.states.contains(PlayState::Stopped));
+    engine->stop();
+}
+
+void TestPlayerReconnect::attemptsEndAtOnce_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<int>("stateAfter");
+    QTest::newRow("stop") << Ending::Stop << PlayState::Stopped;
+    QTest::newRow("new address") << Ending::NewAddress << PlayState::Transitioning;
+    QTest::newRow("disabled") << Ending::Disable << PlayState::Stopped;
+}
+
+void TestPlayerReconnect::attemptsEndAtOnce()
+{
+    QFETCH(Ending, ending);
+    QFETCH(int, stateAfter);
+    const QString path = QStringLiteral("/ends-live.mp3");
+    const QString other = QStringLiteral("/ends-other.mp3");
+    serveLive(path);
+    serveLive(other);
+    // Long pauses, so that the ending lands in the first wait.
+    VlcOptions options = shortOptions();
+    options.reconnectPausesMs = {1500};
+    auto engine = vlcEngineFactory(options)(PlayerSettings{});
+    QVERIFY(playLive(*engine, server->url(path)));
+
+    server->dropConnections(path);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, 5000);
+    const int requests = server->requestCount(path);
+    switch (ending) {
+    case Ending::Stop: engine->stop(); break;
+    case Ending::NewAddress: engine->setUrl(server->url(other)); break;
+    case Ending::Disable: engine->setEnabled(false); break;
+    }
+    QCOMPARE(engine->playState(), stateAfter);
+
+    // Three of the pauses: an attempt would long have reached the server.
+    QVERIFY(letAudioPlay(4.5));
+    QCOMPARE(server->requestCount(path), requests);
+    QVERIFY(engine->playState() != PlayState::Reconnecting);
+    if (ending == Ending::NewAddress)
+        QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 5000);
+    engine->stop();
+}
+
+void TestPlayerReconnect::attemptsGiveUpAfterTheLimit_data()
+{
+    QTest::addColumn<int>("whileDown");
+    QTest::addColumn<PlaybackFailure>("failure");
+    using B = FixtureServer::Behaviour;
+    QTest::newRow("server error") << int(B::ServerError) << PlaybackFailure::Unreachable;
+    QTest::newRow("gone") << int(B::NotFound) << PlaybackFailure::Unreachable;
+    QTest::newRow("never answers") << int(B::NeverAnswer) << PlaybackFailure::NoAnswer;
+}
+
+void TestPlayerReconnect::attemptsGiveUpAfterTheLimit()
+{
+    QFETCH(int, whileDown);
+    QFETCH(PlaybackFailure, failure);
+    const QString path = QStringLiteral("/limit-live-%1.mp3").arg(QTest::currentDataTag()).replace(' ', '-');
+    serveLive(path);
+    constexpr int limitMs = 5000;
+    auto engine = makeEngine(limitMs);
+    QVERIFY(playLive(*engine, server->url(path)));
+    StateLog log(*engine);
+
+    FixtureServer::Route down;
+    down.behaviour = static_cast<FixtureServer::Behaviour>(whileDown);
+    server->setRoute(path, down);
+    const int requests = server->requestCount(path);
+    QElapsedTimer clock;
+    clock.start();
+    server->dropConnections(path);
+
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Ready, limitMs + 15000);
+    QVERIFY2(clock.elapsed() >= limitMs - 500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(engine->status().failure, failure);
+    QVERIFY(server->requestCount(path) >= requests + 2);  // it tried, more than once
+    QVERIFY(log.states.contains(PlayState::Reconnecting));
+    QCOMPARE(log.states.last(), PlayState::Ready);
+    QVERIFY(!log.states.contains(PlayState::Stopped));
+    // Given up: nothing more is asked.
+    const int asked = server->requestCount(path);
+    QVERIFY(letAudioPlay(2.0));
+    QCOMPARE(server->requestCount(path), asked);
+}
+
+void TestPlayerReconnect::fileOnDemandNeverReconnects_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<bool>("dropMidBody");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<PlaybackFailure>("failure");
+    using B = FixtureServer::Behaviour;
+    QTest::newRow("plays to its end") << int(B::File) << false << PlayState::Stopped << PlaybackFailure::None;
+    // libVLC reports a file cut short like its end: the listener heard what
+    // came, and the recitation window moves on as after any end.
+    QTest::newRow("server drops mid-body") << int(B::Trickle) << true << PlayState::Stopped
+                                           << PlaybackFailure::None;
+    QTest::newRow("server stalls mid-body") << int(B::StallMidBody) << false << PlayState::Ready
+                                            << PlaybackFailure::NoAnswer;
+}
+
+void TestPlayerReconnect::fileOnDemandNeverReconnects()
+{
+    QFETCH(int, behaviour);
+    QFETCH(bool, dropMidBody);
+    QFETCH(int, state);
+    QFETCH(PlaybackFailure, failure);
+    const QString path = QStringLiteral("/surah-%1.mp3").arg(QTest::currentDataTag()).replace(' ', '-');
+    FixtureServer::Route route;
+    route.behaviour = static_cast<FixtureServer::Behaviour>(behaviour);
+    route.body = fixtureAudio("tone.mp3");
+    route.contentType = "audio/mpeg";
+    route.bytesPerSecond = 16000;
+    route.stallAfterBytes = 24000;
+    server->setRoute(path, route);
+
+    auto engine = makeEngine();
+    StateLog log(*engine);
+    engine->setUrl(server->url(path));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > 0, 4000);
+    QVERIFY(engine->status().lengthMs > 0);
+    if (dropMidBody)
+        server->dropConnections(path);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), state, 15000);
+    QCOMPARE(engine->status().failure, failure);
+    QVERIFY(!log.states.contains(PlayState::Reconnecting));
+    QCOMPARE(server->requestCount(path), 1);
+}
+
+QTEST_MAIN(TestPlayerReconnect)
+#include "test_player_reconnect.moc"
