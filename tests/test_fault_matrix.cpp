@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "app/Forms.h"
 #include "fixtures/AudioTap.h"
@@ -205,6 +207,7 @@ class FaultMatrix : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void stallMeterCountsABlockingHandler();
     void fault_data();
     void fault();
     void cleanupTestCase();
@@ -216,6 +219,23 @@ void FaultMatrix::initTestCase()
     auto tap = std::make_shared<AudioTap>();
     vlcEngineFactory(tap->vlcOptions());
     QVERIFY(runEventsUntil([] { return vlcInstanceCreationSeconds() > 0; }, 30000));
+}
+
+void FaultMatrix::stallMeterCountsABlockingHandler()
+{
+    // The meter leaves out the machine's own delays; a handler that holds
+    // the thread in a blocking call must still count in full.
+    Heartbeat heartbeat;
+    heartbeat.start();
+    bool blocked = false;
+    QTimer::singleShot(20, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the blocking call
+        blocked = true;
+    });
+    QVERIFY(runEventsUntil([&] { return blocked; }, 5000));
+    heartbeat.stop();
+    QVERIFY2(heartbeat.longestStallMs() >= 140, qPrintable(QString::number(heartbeat.longestStallMs())));
+    QVERIFY(heartbeat.longestGapMs() >= heartbeat.longestStallMs());
 }
 
 void FaultMatrix::fault_data()
