@@ -306,9 +306,12 @@ void FaultMatrix::fault()
     PlayerWidget* player = nullptr;
 
     if (place == Place::Splash) {
-        heartbeat.start();
         sincePress.start();
         forms.start();
+        // Measured once the splash is on screen, as in the other places once
+        // their windows are: making the windows costs the same whatever the
+        // start sound is, and the start-up benchmark watches it.
+        heartbeat.start();
         WelcomeForm& welcome = forms.welcome();
         player = welcome.player;
         QVERIFY(welcome.isVisible());
@@ -360,7 +363,7 @@ void FaultMatrix::fault()
     heartbeat.stop();
     figures << Figures{QString::fromUtf8(QTest::currentDataTag()), endMs.value_or(-1), heartbeat.longestStallMs(),
                        heartbeat.longestGapMs()};
-    qInfo("back after %lld ms (bound %d ms); longest stall %lld ms, %lld ms from the press "
+    qInfo("back after %lld ms (bound %d ms); longest stall %lld ms, ending %lld ms into the case "
           "(longest gap %lld ms with the waits for a processor)",
           endMs.value_or(-1), boundMs, heartbeat.longestStallMs(), heartbeat.longestStallEndedAtMs(),
           heartbeat.longestGapMs());
