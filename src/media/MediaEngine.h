@@ -24,7 +24,8 @@ struct PlaybackStatus {
     int playState = PlayState::Undefined;
     PlaybackFailure failure = PlaybackFailure::None;
     int bufferingPercent = 0;
-    QString title;       // the file or station name, or the stream's now-playing title
+    QString title;       // the file or station name
+    QString nowPlaying;  // what the stream says it plays now (its ICY title), if it says
     long long timeMs = 0;
     long long lengthMs = 0;  // 0 for live streams
     bool seekable = false;

@@ -144,7 +144,8 @@ void PlayerWidget::refresh()
     if (!picture_)
         return;
     const PlaybackStatus status = engine_->status();
-    picture_->title = status.title;
+    // What the station says it plays, when it says; else what was asked for.
+    picture_->title = status.nowPlaying.isEmpty() ? status.title : status.nowPlaying;
     picture_->status = playerStatusText(status);
     picture_->update();
 

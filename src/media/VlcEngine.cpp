@@ -15,10 +15,15 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <thread>
 
+#include "media/IcyTitleReader.h"
 #include "media/SerialWorker.h"
+#include "media/StationText.h"
 #include "media/VlcRuntime.h"
 
 namespace {
@@ -37,8 +42,9 @@ struct VlcEvent {
         Length,        // value: ms
         Seekable,      // value: 0 or 1
         AudioTrack,    // an audio stream was found
-        MetaChanged,
-        Title,         // text: the stream's now-playing title
+        MetaChanged,   // value: 1 when the now-playing title changed
+        Title,         // text: the media's title
+        NowPlaying,    // text: the stream's now-playing title
         Exhausted,     // no candidate left to try
     };
     quint64 generation = 0;
@@ -125,6 +131,11 @@ struct WorkerSide {
     std::deque<Candidate> pending;
     int volume = 100;
     bool muted = false;
+    // Reading the now-playing title from the server (see IcyTitleReader.h).
+    int rawTitleRereadMs = 30000;
+    std::shared_ptr<std::atomic<bool>> rawTitleBusy = std::make_shared<std::atomic<bool>>(false);
+    std::optional<std::chrono::steady_clock::time_point> rawTitleReadAt;  // for the current item
+    int titlesDropped = 0;  // changes of the current item's title to nothing
 
     void ensurePlayer();
     void halt();
@@ -132,7 +143,8 @@ struct WorkerSide {
     void open(quint64 generation, const QString& url);
     void startNext(quint64 generation);
     void advance(quint64 generation, quint64 item, bool played);
-    void fetchTitle(quint64 generation, quint64 item);
+    void fetchTitle(quint64 generation, quint64 item, bool nowPlayingChanged);
+    void readRawTitle(quint64 generation, quint64 item);
     void release();
 };
 
@@ -251,6 +263,7 @@ void onPlayerEvent(const libvlc_event_t* e, void* data)
             e->u.media_meta_changed.meta_type != libvlc_meta_Title)
             return;
         event.kind = VlcEvent::MetaChanged;
+        event.value = e->u.media_meta_changed.meta_type == libvlc_meta_NowPlaying;
         break;
     default: return;
     }
@@ -372,6 +385,8 @@ void WorkerSide::startNext(quint64 wanted)
     context->link = link;
     context->generation = wanted;
     context->item = ++itemCounter;
+    rawTitleReadAt.reset();
+    titlesDropped = 0;
     if (char* mrl = libvlc_media_get_mrl(current)) {
         context->location = mrl;
         libvlc_free(mrl);
@@ -440,21 +455,56 @@ void WorkerSide::advance(quint64 wanted, quint64 item, bool played)
     startNext(wanted);
 }
 
-void WorkerSide::fetchTitle(quint64 wanted, quint64 item)
+void WorkerSide::fetchTitle(quint64 wanted, quint64 item, bool nowPlayingChanged)
 {
     if (generation != wanted || !context || context->item != item || !current)
         return;
-    char* text = libvlc_media_get_meta(current, libvlc_meta_NowPlaying);
-    if (!text || !*text) {
-        libvlc_free(text);
-        text = libvlc_media_get_meta(current, libvlc_meta_Title);
+    char* nowPlaying = libvlc_media_get_meta(current, libvlc_meta_NowPlaying);
+    if (nowPlaying && *nowPlaying) {
+        VlcEvent event = eventOf(wanted, item, VlcEvent::NowPlaying);
+        event.text = decodeStationText(QByteArray(nowPlaying));
+        link->post(event);
+    } else if (nowPlayingChanged && ++titlesDropped >= 4 && player &&
+               libvlc_media_player_get_length(player) <= 0) {
+        // libVLC clears the title twice as a media starts; a live stream's
+        // title that keeps changing to nothing is one libVLC would not take
+        // (not UTF-8): it repeats that with every metadata block.
+        readRawTitle(wanted, item);
     }
-    if (!text)
+    libvlc_free(nowPlaying);
+    if (char* title = libvlc_media_get_meta(current, libvlc_meta_Title)) {
+        VlcEvent event = eventOf(wanted, item, VlcEvent::Title);
+        event.text = QString::fromUtf8(title);
+        libvlc_free(title);
+        link->post(event);
+    }
+}
+
+void WorkerSide::readRawTitle(quint64 wanted, quint64 item)
+{
+    const QString location = QString::fromStdString(context->location);
+    if (!location.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !location.startsWith(QLatin1String("icyx://"), Qt::CaseInsensitive))
         return;
-    VlcEvent event = eventOf(wanted, item, VlcEvent::Title);
-    event.text = QString::fromUtf8(text);
-    libvlc_free(text);
-    link->post(event);
+    // libVLC reports such a title again with every metadata block, about
+    // once a second: one reading now and then is enough.
+    const auto now = std::chrono::steady_clock::now();
+    if (rawTitleReadAt && now - *rawTitleReadAt < std::chrono::milliseconds(rawTitleRereadMs))
+        return;
+    if (rawTitleBusy->exchange(true))
+        return;
+    rawTitleReadAt = now;
+    runtime->workerStarted();  // the end of the process waits for it too
+    std::thread([link = link, runtime = runtime, busy = rawTitleBusy, wanted, item, location] {
+        const std::optional<QByteArray> title = readIcyStreamTitle(location, 4000);
+        if (title && !title->isEmpty() && link->generation.load() == wanted) {
+            VlcEvent event = eventOf(wanted, item, VlcEvent::NowPlaying);
+            event.text = decodeStationText(*title);
+            link->post(event);
+        }
+        busy->store(false);
+        runtime->workerFinished();
+    }).detach();
 }
 
 void WorkerSide::release()
@@ -481,6 +531,7 @@ VlcEngine::VlcEngine(const VlcOptions& options, const PlayerSettings& settings)
     side_->runtime = &runtime;
     side_->link = link_;
     side_->networkCachingMs = options.networkCachingMs;
+    side_->rawTitleRereadMs = options.rawTitleRereadMs;
     side_->volume = settings.volume;
     side_->muted = settings.mute;
     status_.volume = settings.volume;
@@ -538,6 +589,7 @@ void VlcEngine::setUrl(const QString& url)
     newGeneration();
     url_ = url;
     status_.title = titleOf(url);
+    status_.nowPlaying.clear();
     setState(PlayState::Transitioning);
     restartWatchdog();
     const quint64 generation = generation_;
@@ -554,6 +606,7 @@ void VlcEngine::stop()
     endReconnecting();
     halt();
     status_.failure = reason;
+    status_.nowPlaying.clear();
     setState(PlayState::Stopped);
     changed();
 }
@@ -675,6 +728,7 @@ void VlcEngine::fail(PlaybackFailure failure)
     watchdog_.stop();
     status_.failure = failure;
     status_.title = title;
+    status_.nowPlaying.clear();
     setState(PlayState::Ready);
     worker_->post([side = side_] {
         side->halt();
@@ -851,12 +905,19 @@ void VlcEngine::onEvent(const VlcEvent& event)
     case VlcEvent::MetaChanged: {
         const quint64 generation = generation_;
         const quint64 item = item_;
-        worker_->post([side = side_, generation, item] { side->fetchTitle(generation, item); });
+        const bool nowPlaying = event.value != 0;
+        worker_->post([side = side_, generation, item, nowPlaying] {
+            side->fetchTitle(generation, item, nowPlaying);
+        });
         break;
     }
     case VlcEvent::Title:
         if (!event.text.isEmpty())
             status_.title = event.text;
+        break;
+    case VlcEvent::NowPlaying:
+        if (!event.text.isEmpty())
+            status_.nowPlaying = event.text;
         break;
     case VlcEvent::Error:
     case VlcEvent::EndReached: {

@@ -53,6 +53,9 @@ struct VlcOptions {
     int liveStallTimeoutMs = 15000;
     std::vector<int> reconnectPausesMs{std::begin(kReconnectPausesMs), std::end(kReconnectPausesMs)};
     int reconnectForMs = 5 * 60 * 1000;
+    // A now-playing title libVLC could not pass on (not UTF-8) is read from
+    // the server directly, at most this often while it stays so.
+    int rawTitleRereadMs = 30000;
 };
 
 // Creates the process's libVLC instance on first use (on a thread of its own)

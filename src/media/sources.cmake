@@ -5,4 +5,6 @@ target_sources(zelmiran_core PRIVATE
   media/SerialWorker.h media/SerialWorker.cpp
   media/VlcRuntime.h media/VlcRuntime.cpp
   media/VlcEngine.h media/VlcEngine.cpp
+  media/StationText.h media/StationText.cpp
+  media/IcyTitleReader.h media/IcyTitleReader.cpp
 )

@@ -1,0 +1,256 @@
+// The now-playing title a live stream sends (ICY metadata): the fixture
+// server sends it, the engine reads it whatever its encoding (UTF-8, or
+// Windows-1256 as Arabic stations send), the player's title line shows it.
+#include <QHostAddress>
+#include <QStringDecoder>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "fixtures/AudioTap.h"
+#include "fixtures/FixtureServer.h"
+#include "media/IcyTitleReader.h"
+#include "media/PlayerWidget.h"
+#include "media/StationText.h"
+#include "media/VlcEngine.h"
+
+namespace {
+
+const QString stationTitle = QStringLiteral("إذاعة القرآن الكريم");
+const QString surahTitle = QStringLiteral("سورة الفاتحة");
+
+QByteArray encoded(const QString& text, const char* encoding)
+{
+    if (qstrcmp(encoding, "UTF-8") == 0)
+        return text.toUtf8();
+    // Encoded by hand from the same table's inverse, so that the test needs
+    // no ICU: every character of the test titles is in Windows-1256.
+    QByteArray bytes;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            bytes += char(c.unicode());
+            continue;
+        }
+        for (int byte = 0x80; byte < 0x100; ++byte) {
+            if (decodeWindows1256(QByteArray(1, char(byte))).at(0) == c) {
+                bytes += char(byte);
+                break;
+            }
+        }
+    }
+    return bytes;
+}
+
+// The head of an answer and what followed it, read until `bodyBytes` came.
+struct Answer {
+    QByteArray head;
+    QByteArray body;
+};
+
+Answer fetchLive(quint16 port, const QString& path, const QByteArray& extraHeaders, qsizetype bodyBytes)
+{
+    Answer answer;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return answer;
+    socket.write("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n");
+    QByteArray raw;
+    QDeadlineTimer deadline(10000);
+    for (;;) {
+        const qsizetype end = raw.indexOf("\r\n\r\n");
+        if ((end >= 0 && raw.size() - end - 4 >= bodyBytes) || deadline.hasExpired())
+            break;
+        if (socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            raw += socket.readAll();
+    }
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    answer.head = raw.left(end).toLower();
+    answer.body = raw.mid(end + 4);
+    return answer;
+}
+
+}  // namespace
+
+class TestPlayerNowPlaying : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void stationTextIsDecoded_data();
+    void stationTextIsDecoded();
+    void windows1256TableAgreesWithIcu();
+    void streamTitleIsFoundInItsBlock_data();
+    void streamTitleIsFoundInItsBlock();
+    void serverSendsMetadataOnlyWhenAsked();
+    void readerGetsTheRawTitle_data();
+    void readerGetsTheRawTitle();
+    void titleLineShowsWhatTheStationPlays_data();
+    void titleLineShowsWhatTheStationPlays();
+
+private:
+    void serveIcy(const QString& path, const QByteArray& title)
+    {
+        FixtureServer::Route route;
+        route.behaviour = FixtureServer::Behaviour::LiveStream;
+        route.body = fixtureAudio("stream.mp3");
+        route.contentType = "audio/mpeg";
+        route.bytesPerSecond = 16000;
+        route.icyMetaInterval = 4000;
+        route.streamTitle = title;
+        server.setRoute(path, route);
+    }
+    std::shared_ptr<AudioTap> tap = std::make_shared<AudioTap>();
+    FixtureServer server;
+};
+
+void TestPlayerNowPlaying::initTestCase()
+{
+    // Both test titles survive the trip through the table and back.
+    QCOMPARE(decodeWindows1256(encoded(stationTitle, "Windows-1256")), stationTitle);
+    QCOMPARE(decodeWindows1256(encoded(surahTitle, "Windows-1256")), surahTitle);
+}
+
+void TestPlayerNowPlaying::stationTextIsDecoded_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("UTF-8 Arabic") << stationTitle.toUtf8() << stationTitle;
+    QTest::newRow("Windows-1256 Arabic") << encoded(stationTitle, "Windows-1256") << stationTitle;
+    QTest::newRow("ASCII") << QByteArray("Quran Radio") << QStringLiteral("Quran Radio");
+    QTest::newRow("UTF-8 Latin letters") << QStringLiteral("Ñandú").toUtf8() << QStringLiteral("Ñandú");
+    // Windows-1256 keeps some French letters where Latin-1 has them.
+    QTest::newRow("Windows-1256 French") << QByteArray("Caf\xe9") << QStringLiteral("Café");
+    QTest::newRow("Windows-1256 Arabic comma")
+        << QByteArray("\xc7\xe1\xdd\xc7\xca\xcd\xc9\xa1 1") << QStringLiteral("الفاتحة، 1");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestPlayerNowPlaying::stationTextIsDecoded()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(decodeStationText(bytes), text);
+}
+
+void TestPlayerNowPlaying::windows1256TableAgreesWithIcu()
+{
+    QStringDecoder icu("windows-1256");
+    if (!icu.isValid())
+        QSKIP("this Qt has no Windows-1256 of its own to compare with");
+    for (int byte = 0; byte < 0x100; ++byte) {
+        const QByteArray one(1, char(byte));
+        QStringDecoder fresh("windows-1256");
+        QVERIFY2(decodeWindows1256(one) == fresh.decode(one), qPrintable(QString::number(byte, 16)));
+    }
+}
+
+void TestPlayerNowPlaying::streamTitleIsFoundInItsBlock_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QByteArray>("title");
+    QTest::newRow("quoted") << QByteArray("StreamTitle='Al-Fatiha';StreamUrl='';") << true << QByteArray("Al-Fatiha");
+    QTest::newRow("a quote inside") << QByteArray("StreamTitle='Qur'an radio';") << true << QByteArray("Qur'an radio");
+    QTest::newRow("unquoted") << QByteArray("StreamTitle=Live;") << true << QByteArray("Live");
+    QTest::newRow("empty title") << QByteArray("StreamTitle='';") << true << QByteArray();
+    QTest::newRow("no title") << QByteArray("StreamUrl='x';") << false << QByteArray();
+}
+
+void TestPlayerNowPlaying::streamTitleIsFoundInItsBlock()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(bool, found);
+    QFETCH(QByteArray, title);
+    const std::optional<QByteArray> got = streamTitleOf(block);
+    QCOMPARE(got.has_value(), found);
+    if (found)
+        QCOMPARE(*got, title);
+}
+
+void TestPlayerNowPlaying::serverSendsMetadataOnlyWhenAsked()
+{
+    const QString path = QStringLiteral("/asked.mp3");
+    const QByteArray title = stationTitle.toUtf8();
+    serveIcy(path, title);
+    const QByteArray audio = fixtureAudio("stream.mp3");
+
+    const Answer plain = fetchLive(server.port(), path, {}, 4100);
+    QVERIFY(plain.head.contains("icy-genre:"));
+    QVERIFY(!plain.head.contains("icy-metaint"));
+    QCOMPARE(plain.body.left(4100), audio.left(4100));  // nothing but audio
+
+    const int asked = server.icyRequests(path);
+    const Answer icy = fetchLive(server.port(), path, "Icy-MetaData: 1\r\n", 4000 + 1 + 64);
+    QVERIFY(icy.head.contains("icy-metaint: 4000"));
+    QCOMPARE(server.icyRequests(path), asked + 1);
+    QCOMPARE(icy.body.left(4000), audio.left(4000));
+    const int units = static_cast<unsigned char>(icy.body.at(4000));
+    QVERIFY(units > 0);
+    QVERIFY(icy.body.size() >= 4001 + units * 16);
+    const QByteArray block = icy.body.mid(4001, units * 16);
+    QVERIFY(block.startsWith("StreamTitle='" + title + "';"));
+    QVERIFY(block.endsWith('\0') || block.endsWith(';'));
+}
+
+void TestPlayerNowPlaying::readerGetsTheRawTitle_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::newRow("UTF-8") << stationTitle.toUtf8();
+    QTest::newRow("Windows-1256") << encoded(stationTitle, "Windows-1256");
+}
+
+void TestPlayerNowPlaying::readerGetsTheRawTitle()
+{
+    QFETCH(QByteArray, title);
+    const QString path = QStringLiteral("/raw-%1.mp3").arg(QTest::currentDataTag());
+    serveIcy(path, title);
+    const std::optional<QByteArray> got = readIcyStreamTitle(server.url(path), 5000);
+    QVERIFY(got.has_value());
+    QCOMPARE(*got, title);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(path), 0, 2000);  // it closes after the title
+    // A stream without metadata has no title to read.
+    server.serveLiveStream(QStringLiteral("/plain.mp3"), fixtureAudio("stream.mp3"), 16000);
+    QVERIFY(!readIcyStreamTitle(server.url(QStringLiteral("/plain.mp3")), 2000).has_value());
+}
+
+void TestPlayerNowPlaying::titleLineShowsWhatTheStationPlays_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8");
+    QTest::newRow("Windows-1256") << QByteArray("Windows-1256");
+}
+
+void TestPlayerNowPlaying::titleLineShowsWhatTheStationPlays()
+{
+    QFETCH(QByteArray, encoding);
+    const QString path = QStringLiteral("/station-%1.mp3").arg(QString::fromLatin1(encoding));
+    serveIcy(path, encoded(stationTitle, encoding));
+    VlcOptions options = tap->vlcOptions();
+    options.rawTitleRereadMs = 1000;
+    PlayerSettings settings;
+    PlayerWidget player(vlcEngineFactory(options)(settings), settings);
+    player.resize(249, 209);
+    player.show();
+    player.setURL(server.url(path));
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.titleLine(), stationTitle, 8000);
+    QCOMPARE(player.engine().status().nowPlaying, stationTitle);
+    // libVLC drops a title that is not UTF-8: the engine asked the server
+    // itself, on a short connection of its own, beside libVLC's.
+    if (encoding != "UTF-8")
+        QVERIFY(server.icyRequests(path) >= 2);
+    else
+        QCOMPARE(server.icyRequests(path), 1);  // libVLC's alone
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(&player.engine()) > 0, 4000);
+
+    // The station moves on to the next programme.
+    server.setStreamTitle(path, encoded(surahTitle, encoding));
+    QTRY_COMPARE_WITH_TIMEOUT(player.titleLine(), surahTitle, 10000);
+
+    // A stop ends what the station said; the address's own name is back.
+    player.stop();
+    QCOMPARE(player.titleLine(), player.engine().status().title);
+    QVERIFY(player.titleLine() != surahTitle);
+}
+
+QTEST_MAIN(TestPlayerNowPlaying)
+#include "test_player_now_playing.moc"
