@@ -1,6 +1,8 @@
 #include "media/PlayerWidget.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -11,7 +13,36 @@
 
 #include "media/PlayerTexts.h"
 
-// The dark picture area: what plays, and one line on how it goes.
+namespace {
+
+const QString displayName = QStringLiteral("شاشة المشغل");
+
+// Enter and Return press a tool button as Space does: listeners who use
+// the keyboard expect both.
+class EnterPresses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || (key != Qt::Key_Return && key != Qt::Key_Enter))
+            return false;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+};
+
+}  // namespace
+
+// The dark picture area: what plays, and one line on how it goes. A screen
+// reader finds it by its name, reads the two lines as its description and
+// hears each new status line.
 class PlayerPicture : public QWidget {
 public:
     explicit PlayerPicture(QWidget* parent) : QWidget(parent)
@@ -19,9 +50,36 @@ public:
         setObjectName(QStringLiteral("picture"));
         setLayoutDirection(Qt::RightToLeft);
         setMinimumSize(40, 30);
+        setFocusPolicy(Qt::TabFocus);  // so that a listener can stop on it and hear it
+        setAccessibleName(displayName);
     }
     QString title;
     QString status;
+
+    void display(const QString& newTitle, const QString& newStatus)
+    {
+        const bool statusChanged = newStatus != status;
+        title = newTitle;
+        status = newStatus;
+        QStringList lines;
+        for (const QString& line : {status, title}) {
+            if (!line.isEmpty())
+                lines << line;
+        }
+        const QString description = lines.join(QStringLiteral("، "));
+        if (description != accessibleDescription()) {
+            setAccessibleDescription(description);
+            QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+        if (statusChanged && !status.isEmpty()) {
+            // Where the platform announces alerts (Windows), the new status
+            // is spoken even while the focus is elsewhere.
+            QAccessibleEvent alert(this, QAccessible::Alert);
+            QAccessible::updateAccessibility(&alert);
+        }
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -75,27 +133,50 @@ void PlayerWidget::buildFullInterface()
     picture_ = new PlayerPicture(this);
     column->addWidget(picture_, 1);
 
+    // Every control says what it is to a screen reader: its name, and its
+    // tooltip as description.
+    auto describe = [](QWidget* control, const QString& text) {
+        control->setToolTip(text);
+        control->setAccessibleName(text);
+        control->setAccessibleDescription(text);
+    };
+
     seekBar_ = new QSlider(Qt::Horizontal, this);
     seekBar_->setObjectName(QStringLiteral("seekBar"));
     seekBar_->setLayoutDirection(Qt::LeftToRight);
     seekBar_->setEnabled(false);
+    seekBar_->setFocusPolicy(Qt::StrongFocus);
+    seekBar_->setSingleStep(5);   // seconds, for the arrow keys
+    seekBar_->setPageStep(30);
+    describe(seekBar_, QStringLiteral("موضع التشغيل"));
     column->addWidget(seekBar_);
     connect(seekBar_, &QSlider::sliderReleased, this, [this] {
         if (answersUser())
             engine_->seek(static_cast<long long>(seekBar_->value()) * 1000);
+    });
+    // Keys (arrows, Page Up/Down, Home, End) move the position at once; a
+    // drag with the mouse seeks when it is released.
+    connect(seekBar_, &QSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderMove || seekBar_->isSliderDown() || !answersUser())
+            return;
+        engine_->seek(static_cast<long long>(seekBar_->sliderPosition()) * 1000);
     });
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(2, 0, 2, 2);
     row->setSpacing(1);
     column->addLayout(row);
-    auto button = [this, row](const char* name, QStyle::StandardPixmap icon, const QString& tip) {
+    auto* enterPresses = new EnterPresses(this);
+    auto button = [this, row, describe, enterPresses](const char* name, QStyle::StandardPixmap icon,
+                                                      const QString& tip) {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
         b->setIcon(style()->standardIcon(icon));
         b->setIconSize(QSize(14, 14));
-        b->setToolTip(tip);
+        describe(b, tip);
         b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->installEventFilter(enterPresses);
         row->addWidget(b);
         return b;
     };
@@ -112,7 +193,10 @@ void PlayerWidget::buildFullInterface()
     volumeSlider_->setRange(0, 100);
     volumeSlider_->setValue(engine_->status().volume);
     volumeSlider_->setFixedWidth(64);
-    volumeSlider_->setToolTip(QStringLiteral("مستوى الصوت"));
+    volumeSlider_->setFocusPolicy(Qt::StrongFocus);
+    volumeSlider_->setSingleStep(5);
+    volumeSlider_->setPageStep(20);
+    describe(volumeSlider_, QStringLiteral("مستوى الصوت"));
     row->addWidget(volumeSlider_);
 
     connect(playButton_, &QToolButton::clicked, this, [this] {
@@ -145,9 +229,7 @@ void PlayerWidget::refresh()
         return;
     const PlaybackStatus status = engine_->status();
     // What the station says it plays, when it says; else what was asked for.
-    picture_->title = status.nowPlaying.isEmpty() ? status.title : status.nowPlaying;
-    picture_->status = playerStatusText(status);
-    picture_->update();
+    picture_->display(status.nowPlaying.isEmpty() ? status.title : status.nowPlaying, playerStatusText(status));
 
     const bool seekable = status.seekable && status.lengthMs > 0 &&
                           (status.playState == PlayState::Playing || status.playState == PlayState::Paused);
@@ -159,6 +241,15 @@ void PlayerWidget::refresh()
     }
     muteButton_->setIcon(style()->standardIcon(status.muted ? QStyle::SP_MediaVolumeMuted
                                                             : QStyle::SP_MediaVolume));
+    {
+        // Follow the engine without calling it back.
+        const QSignalBlocker blockMute(muteButton_);
+        muteButton_->setChecked(status.muted);
+        if (!volumeSlider_->isSliderDown()) {
+            const QSignalBlocker blockVolume(volumeSlider_);
+            volumeSlider_->setValue(status.volume);
+        }
+    }
     pauseButton_->setEnabled(status.playState == PlayState::Playing ||
                              status.playState == PlayState::Buffering);
 }

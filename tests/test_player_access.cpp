@@ -1,0 +1,227 @@
+// The player's own controls for listeners who use a screen reader or the
+// keyboard alone: names through Qt's accessibility interface, the status
+// line's changes as events, and a walk through the controls by keys.
+#include <QAccessible>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include "media/PlayerTexts.h"
+#include "media/PlayerWidget.h"
+
+namespace {
+
+// An engine whose status the test sets; records the controls' calls.
+class ScriptedEngine : public MediaEngine {
+public:
+    QStringList calls;
+    PlaybackStatus shown;
+
+    void show(const PlaybackStatus& status)
+    {
+        shown = status;
+        Q_EMIT statusChanged();
+    }
+    void setUrl(const QString& url) override { url_ = url; }
+    QString url() const override { return url_; }
+    void stop() override { calls << QStringLiteral("stop"); }
+    int playState() const override { return shown.playState; }
+    void setEnabled(bool) override {}
+    void play() override { calls << QStringLiteral("play"); }
+    void pause() override { calls << QStringLiteral("pause"); }
+    void seek(long long ms) override { calls << QStringLiteral("seek=%1").arg(ms); }
+    void setVolume(int volume) override { calls << QStringLiteral("volume=%1").arg(volume); }
+    void setMuted(bool muted) override { calls << QStringLiteral("mute=%1").arg(muted); }
+    PlaybackStatus status() const override { return shown; }
+
+private:
+    QString url_;
+};
+
+// A file half-way through, so that every control is enabled.
+PlaybackStatus playingFile()
+{
+    PlaybackStatus status;
+    status.playState = PlayState::Playing;
+    status.title = QStringLiteral("001.mp3");
+    status.lengthMs = 240000;
+    status.timeMs = 60000;
+    status.seekable = true;
+    status.volume = 50;
+    return status;
+}
+
+bool hasArabicLetter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.script() == QChar::Script_Arabic && c.isLetter(); });
+}
+
+}  // namespace
+
+class TestPlayerAccess : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void everyControlHasAnArabicName_data();
+    void everyControlHasAnArabicName();
+    void everyFocusableControlIsNamed();
+    void displayIsNamedAndSaysItsStatus();
+    void statusChangeIsAnnounced();
+    void tabWalksThroughTheControls();
+    void keysWorkTheControls_data();
+    void keysWorkTheControls();
+
+private:
+    struct Rig {
+        QWidget window;
+        PlayerWidget* player = nullptr;
+        ScriptedEngine* engine = nullptr;
+    };
+    std::unique_ptr<Rig> rig()
+    {
+        auto r = std::make_unique<Rig>();
+        auto engine = std::make_unique<ScriptedEngine>();
+        r->engine = engine.get();
+        PlayerSettings settings;
+        r->player = new PlayerWidget(std::move(engine), settings, &r->window);
+        r->player->setGeometry(0, 0, 249, 209);
+        r->window.resize(249, 209);
+        r->engine->show(playingFile());
+        r->window.show();
+        r->window.activateWindow();
+        return r;
+    }
+};
+
+void TestPlayerAccess::initTestCase()
+{
+    // No screen reader listens here: the interfaces exist all the same.
+    QVERIFY(QAccessible::queryAccessibleInterface(qApp));
+}
+
+void TestPlayerAccess::everyControlHasAnArabicName_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("play") << "playButton" << QStringLiteral("تشغيل");
+    QTest::newRow("pause") << "pauseButton" << QStringLiteral("إيقاف مؤقت");
+    QTest::newRow("stop") << "stopButton" << QStringLiteral("إيقاف");
+    QTest::newRow("mute") << "muteButton" << QStringLiteral("كتم الصوت");
+    QTest::newRow("volume") << "volumeSlider" << QStringLiteral("مستوى الصوت");
+    QTest::newRow("seek bar") << "seekBar" << QStringLiteral("موضع التشغيل");
+    QTest::newRow("display") << "picture" << QStringLiteral("شاشة المشغل");
+}
+
+void TestPlayerAccess::everyControlHasAnArabicName()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    auto r = rig();
+    auto* widget = r->player->findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(access);
+    QCOMPARE(access->text(QAccessible::Name), name);
+    if (!widget->toolTip().isEmpty())
+        QCOMPARE(access->text(QAccessible::Description), widget->toolTip());
+}
+
+void TestPlayerAccess::everyFocusableControlIsNamed()
+{
+    auto r = rig();
+    int focusable = 0;
+    for (QWidget* widget : r->player->findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        ++focusable;
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(access);
+        const QString name = access->text(QAccessible::Name);
+        QVERIFY2(hasArabicLetter(name), qPrintable(widget->objectName()));
+        QVERIFY2(!access->state().invisible, qPrintable(widget->objectName()));
+    }
+    QCOMPARE(focusable, 7);
+}
+
+void TestPlayerAccess::displayIsNamedAndSaysItsStatus()
+{
+    auto r = rig();
+    QAccessibleInterface* display = QAccessible::queryAccessibleInterface(r->player->findChild<QWidget*>("picture"));
+    QVERIFY(display);
+    const QString description = display->text(QAccessible::Description);
+    QVERIFY2(description.contains(r->player->statusLine()), qPrintable(description));
+    QVERIFY2(description.contains(r->player->titleLine()), qPrintable(description));
+}
+
+void TestPlayerAccess::statusChangeIsAnnounced()
+{
+    // The display's description follows each new status line; the widget
+    // sends DescriptionChanged and Alert with it. (Qt sends such events only
+    // while a screen reader listens, which never happens here, so the test
+    // reads what a screen reader would read after them.)
+    auto r = rig();
+    QAccessibleInterface* display = QAccessible::queryAccessibleInterface(r->player->findChild<QWidget*>("picture"));
+    QVERIFY(display);
+    const QList<int> states{PlayState::Reconnecting, PlayState::Playing, PlayState::Ready, PlayState::Stopped};
+    for (int state : states) {
+        PlaybackStatus status = playingFile();
+        status.playState = state;
+        status.failure = state == PlayState::Ready ? PlaybackFailure::NoAnswer : PlaybackFailure::None;
+        r->engine->show(status);
+        const QString line = playerStatusText(status);
+        QVERIFY(!line.isEmpty());
+        QCOMPARE(r->player->statusLine(), line);
+        QCOMPARE(display->text(QAccessible::Description), line + QStringLiteral("، ") + status.title);
+        QCOMPARE(display->text(QAccessible::Name), QStringLiteral("شاشة المشغل"));
+    }
+}
+
+void TestPlayerAccess::tabWalksThroughTheControls()
+{
+    auto r = rig();
+    QVERIFY(QTest::qWaitForWindowActive(&r->window));
+    auto* display = r->player->findChild<QWidget*>("picture");
+    display->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(display->hasFocus(), 2000);
+    QStringList walked{display->objectName()};
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(walked, (QStringList{"picture", "seekBar", "playButton", "pauseButton", "stopButton",
+                                  "muteButton", "volumeSlider"}));
+}
+
+void TestPlayerAccess::keysWorkTheControls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("Space on play") << "playButton" << int(Qt::Key_Space) << "play";
+    QTest::newRow("Enter on pause") << "pauseButton" << int(Qt::Key_Return) << "pause";
+    QTest::newRow("keypad Enter on stop") << "stopButton" << int(Qt::Key_Enter) << "stop";
+    QTest::newRow("Space on mute") << "muteButton" << int(Qt::Key_Space) << "mute=1";
+    QTest::newRow("right arrow on the seek bar") << "seekBar" << int(Qt::Key_Right) << "seek=65000";
+    QTest::newRow("left arrow on the seek bar") << "seekBar" << int(Qt::Key_Left) << "seek=55000";
+    QTest::newRow("up arrow on the volume") << "volumeSlider" << int(Qt::Key_Up) << "volume=55";
+    QTest::newRow("left arrow on the volume") << "volumeSlider" << int(Qt::Key_Left) << "volume=45";
+}
+
+void TestPlayerAccess::keysWorkTheControls()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(QString, call);
+    auto r = rig();
+    QVERIFY(QTest::qWaitForWindowActive(&r->window));
+    auto* widget = r->player->findChild<QWidget*>(control);
+    widget->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(widget->hasFocus(), 2000);
+    r->engine->calls.clear();
+    QTest::keyClick(widget, Qt::Key(key));
+    QCOMPARE(r->engine->calls, QStringList{call});
+}
+
+QTEST_MAIN(TestPlayerAccess)
+#include "test_player_access.moc"
