@@ -5,3 +5,4 @@ zelmiran_add_test(test_player_widget SOURCES test_player_widget.cpp LABELS playe
 zelmiran_add_test(test_player_reconnect SOURCES test_player_reconnect.cpp LABELS player TIMEOUT 300)
 zelmiran_add_test(test_player_now_playing SOURCES test_player_now_playing.cpp LABELS player TIMEOUT 180)
 zelmiran_add_test(test_player_access SOURCES test_player_access.cpp LABELS player TIMEOUT 60)
+zelmiran_add_test(test_player_look SOURCES test_player_look.cpp LABELS player TIMEOUT 60)
