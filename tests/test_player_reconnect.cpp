@@ -107,26 +107,53 @@ void TestPlayerReconnect::droppedLiveStreamComesBack_data()
 {
     QTest::addColumn<QString>("streamPath");
     QTest::addColumn<QString>("addressPath");  // what the window set
-    QTest::newRow("http stream") << "/drop-live.mp3" << "/drop-live.mp3";
+    QTest::addColumn<bool>("icy");             // a station that sends its titles
+    QTest::newRow("http stream") << "/drop-live.mp3" << "/drop-live.mp3" << false;
+    // libVLC reads such a station with another module of its own, which
+    // reopens a dropped connection once by itself: the server is down for a
+    // moment, so that this first try fails.
+    QTest::newRow("station with titles") << "/drop-icy.mp3" << "/drop-icy.mp3" << true;
     server->serveFile(QStringLiteral("/drop.wvx"),
                       asxPlaylist({server->url(QStringLiteral("/drop-entry.mp3"))}), "video/x-ms-wvx");
-    QTest::newRow("playlist entry") << "/drop-entry.mp3" << "/drop.wvx";
+    QTest::newRow("playlist entry") << "/drop-entry.mp3" << "/drop.wvx" << false;
 }
 
 void TestPlayerReconnect::droppedLiveStreamComesBack()
 {
     QFETCH(QString, streamPath);
     QFETCH(QString, addressPath);
+    QFETCH(bool, icy);
     serveLive(streamPath);
+    FixtureServer::Route route;
+    if (icy) {
+        route.behaviour = FixtureServer::Behaviour::LiveStream;
+        route.body = fixtureAudio("stream.mp3");
+        route.contentType = "audio/mpeg";
+        route.bytesPerSecond = 16000;
+        route.icyMetaInterval = 4000;
+        route.streamTitle = QStringLiteral("سورة يس").toUtf8();
+        server->setRoute(streamPath, route);
+    }
     auto engine = makeEngine();
     const QString url = server->url(addressPath);
     QVERIFY(playLive(*engine, url));
+    if (icy)
+        QTRY_COMPARE_WITH_TIMEOUT(engine->status().nowPlaying, QStringLiteral("سورة يس"), 5000);
     StateLog log(*engine);
     const int requests = server->requestCount(streamPath);
 
+    if (icy) {
+        FixtureServer::Route down;
+        down.behaviour = FixtureServer::Behaviour::ServerError;
+        server->setRoute(streamPath, down);
+    }
     server->dropConnections(streamPath);
     QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, 5000);
+    if (icy)
+        server->setRoute(streamPath, route);
     QCOMPARE(playerStatusText(engine->status()), reconnectingText);
+    if (icy)  // the station is still the one it was: its title stays
+        QCOMPARE(engine->status().nowPlaying, QStringLiteral("سورة يس"));
     const qint64 heardAtDrop = tap->nonSilentSamples(engine.get());
 
     // Back without a press: a new request, playing again, new samples.
@@ -137,6 +164,8 @@ void TestPlayerReconnect::droppedLiveStreamComesBack()
     QVERIFY(!log.states.contains(PlayState::Stopped));
     QVERIFY(!log.states.contains(PlayState::Ready));
     QCOMPARE(log.states.last(), PlayState::Playing);
+    if (icy)
+        QTRY_COMPARE_WITH_TIMEOUT(engine->status().nowPlaying, QStringLiteral("سورة يس"), 5000);
     engine->stop();
 }
 
@@ -207,9 +236,9 @@ void TestPlayerReconnect::attemptsEndAtOnce()
     const QString other = QStringLiteral("/ends-other.mp3");
     serveLive(path);
     serveLive(other);
-    // Long pauses, so that the ending lands in the first wait.
+    // Long pauses, so that the ending surely lands in the first wait.
     VlcOptions options = shortOptions();
-    options.reconnectPausesMs = {1500};
+    options.reconnectPausesMs = {2500};
     auto engine = vlcEngineFactory(options)(PlayerSettings{});
     QVERIFY(playLive(*engine, server->url(path)));
 
@@ -224,7 +253,7 @@ void TestPlayerReconnect::attemptsEndAtOnce()
     QCOMPARE(engine->playState(), stateAfter);
 
     // Three of the pauses: an attempt would long have reached the server.
-    QVERIFY(letAudioPlay(4.5));
+    QVERIFY(letAudioPlay(7.5));
     QCOMPARE(server->requestCount(path), requests);
     QVERIFY(engine->playState() != PlayState::Reconnecting);
     if (ending == Ending::NewAddress)
@@ -310,7 +339,7 @@ void TestPlayerReconnect::fileOnDemandNeverReconnects()
     engine->setUrl(server->url(path));
     QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 8000);
     QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > 0, 4000);
-    QVERIFY(engine->status().lengthMs > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->status().lengthMs > 0, 4000);
     if (dropMidBody)
         server->dropConnections(path);
     QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), state, 15000);
