@@ -2,6 +2,8 @@
 // read and decides; a worker thread makes every libVLC call that can block;
 // libVLC's callbacks only post what happened, tagged with the generation of
 // the address it belongs to, so that events of a replaced address are lost.
+// A live stream that drops is reopened by the user-interface side on the
+// schedule of VlcOptions, under a new generation for every attempt.
 #include "media/VlcEngine.h"
 
 #include <vlc/vlc.h>
