@@ -392,9 +392,6 @@ void FaultMatrix::fault()
         QVERIFY(!rec.ifstoped->isActive());
         // The watch has stopped the player; after a failure the display still says why.
         QCOMPARE(player->playState(), PlayState::Stopped);
-        QEXPECT_FAIL("redirect loop",
-                     "the engine does not know libVLC's \"redirection loop\" error and says the data is not playable",
-                     Continue);
         QCOMPARE(player->statusLine(), displayFor(PlayState::Stopped, failure));
     } else {
         QCOMPARE(player->playState(), PlayState::Ready);

@@ -167,6 +167,8 @@ void VlcRuntime::logged(int level, const char* module, unsigned long long object
     static constexpr const char* unreachable[] = {
         "connection failed", "cannot resolve", "cannot connect", "connection failure",
         "failed to open a connection", "Connection refused",
+        // A server that keeps redirecting never gives the file.
+        "redirection loop", "too many redirections",
     };
     for (const char* pattern : unreachable) {
         if (std::strstr(text, pattern)) {
