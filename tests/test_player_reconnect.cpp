@@ -277,7 +277,9 @@ void TestPlayerReconnect::attemptsGiveUpAfterTheLimit()
     QFETCH(PlaybackFailure, failure);
     const QString path = QStringLiteral("/limit-live-%1.mp3").arg(QTest::currentDataTag()).replace(' ', '-');
     serveLive(path);
-    constexpr int limitMs = 5000;
+    // Long enough for two attempts even when each hangs until the stall
+    // timeout (3 s) on a loaded machine.
+    constexpr int limitMs = 9000;
     auto engine = makeEngine(limitMs);
     QVERIFY(playLive(*engine, server->url(path)));
     StateLog log(*engine);
