@@ -7,7 +7,8 @@
 //     idle first, given the address through its command interface, its
 //     decoded audio written by its "afile" output to a file watched here;
 //   - CPU seconds and peak resident memory of a whole process playing the
-//     live stream for SECONDS: bench_listen (the player widget, shown, on
+//     live stream for SECONDS, and the CPU of the part after the first 10 s
+//     scaled to SECONDS (playing once started): bench_listen (the player widget, shown, on
 //     Zelmiran's engine), cvlc and mpv, each with an output that decodes and
 //     plays to nothing (libVLC "adummy", mpv "null").
 // VLC refuses to run as root; when root, cvlc runs as the user "nobody".
@@ -248,23 +249,29 @@ int main(int argc, char* argv[])
         const char* name;
         QStringList command;
         bool dropRoot;
-        std::vector<double> cpu, peakMb;
+        std::vector<double> cpu, steadyCpu, peakMb;
         int notPlaying = 0;
     };
     std::vector<Peer> peers = {
-        {"zelmiran", {listen, live}, false, {}, {}},
-        {"cvlc", {QStringLiteral("cvlc"), QStringLiteral("--aout=adummy"), live}, true, {}, {}},
+        {"zelmiran", {listen, live}, false, {}, {}, {}},
+        {"cvlc", {QStringLiteral("cvlc"), QStringLiteral("--aout=adummy"), live}, true, {}, {}, {}},
         {"mpv",
          {QStringLiteral("mpv"), QStringLiteral("--no-config"), QStringLiteral("--no-video"),
           QStringLiteral("--ao=null"), QStringLiteral("--really-quiet"), live},
-         false, {}, {}},
+         false, {}, {}, {}},
     };
     for (int r = 0; r < runs; ++r) {
         for (auto& peer : peers) {
             QProcess process;
             startPeer(process, peer.command, peer.dropRoot, dir.path());
-            runFor(seconds * 1000);
+            // The last part alone tells what playing costs once started.
+            const int settleMs = std::min(10000, seconds * 500);
+            runFor(settleMs);
+            const ProcessCost settled = costOf(process.processId());
+            runFor(seconds * 1000 - settleMs);
             const ProcessCost cost = costOf(process.processId());
+            peer.steadyCpu.push_back((cost.cpuSeconds - settled.cpuSeconds) * seconds * 1000.0 /
+                                     (seconds * 1000 - settleMs));
             if (server.openConnections(QStringLiteral("/live.mp3")) < 1)
                 ++peer.notPlaying;
             endProcess(process);
@@ -277,6 +284,7 @@ int main(int argc, char* argv[])
     }
     for (const auto& peer : peers) {
         std::printf("cpu %s %.2f\n", peer.name, median(peer.cpu));
+        std::printf("cpu_steady %s %.2f\n", peer.name, median(peer.steadyCpu));
         std::printf("peak %s %.1f\n", peer.name, median(peer.peakMb));
         std::printf("not_playing %s %d\n", peer.name, peer.notPlaying);
     }

@@ -6,7 +6,8 @@
 //     the stream fell back to buffering once it played;
 //   - the longest stall of the user-interface thread (a 5 ms heartbeat)
 //     while setting, stopping and replacing addresses of a server that
-//     never answers and of one that stalls mid-body;
+//     never answers and of one that stalls mid-body, raw and less the time
+//     the thread slept or waited for a processor (the machine's load);
 //   - CPU seconds and peak resident memory for SECONDS of MP3 playback.
 // usage: bench_player [SECONDS=60] [RUNS=5]
 #include <QApplication>
@@ -19,6 +20,7 @@
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
+#include "fixtures/Heartbeat.h"
 #include "media/VlcEngine.h"
 
 namespace {
@@ -133,25 +135,19 @@ int main(int argc, char* argv[])
     std::printf("set address -> first decoded samples, 128 kbit/s live:  %s\n", qPrintable(liveRuns.text()));
     std::printf("live stream fell back to buffering while playing: %d times in %d x 3 s\n", rebuffers, runs);
 
-    // UI-thread stalls.
+    // UI-thread stalls. The meter also tells the stall less the time the
+    // thread slept past a tick or waited for a processor: on a loaded machine
+    // the raw gap is mostly other programs' time.
     {
-        QElapsedTimer beat;
-        qint64 longest = 0;
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            longest = std::max(longest, beat.restart());
-        });
-        beat.start();
-        heartbeat.start(5);
+        auto idle = [](int ms) { runEventsUntil([] { return false; }, ms); };
+        Heartbeat heartbeat(5);
         // The machine's own noise: the same heartbeat with nothing to do.
-        waitFor([] { return false; }, 200);
-        longest = 0;
-        waitFor([] { return false; }, 3300);
-        const qint64 idleLongest = longest;
-        longest = 0;
-        QElapsedTimer clock;
-        clock.start();
+        idle(200);
+        heartbeat.start();
+        idle(3300);
+        heartbeat.stop();
+        const qint64 idleGap = heartbeat.longestGapMs();
+        const qint64 idleStall = heartbeat.longestStallMs();
         qint64 longestCall = 0;
         auto timed = [&](const std::function<void()>& call) {
             QElapsedTimer c;
@@ -160,29 +156,33 @@ int main(int argc, char* argv[])
             longestCall = std::max(longestCall, c.elapsed());
         };
         int operations = 0;
+        heartbeat.start();
         for (int round = 0; round < 3; ++round) {
             auto a = engines(PlayerSettings{});
             auto b = engines(PlayerSettings{});
             timed([&] { a->setUrl(server.url(QStringLiteral("/hung.mp3"))); });
             timed([&] { b->setUrl(server.url(QStringLiteral("/stalled.mp3"))); });
-            waitFor([] { return false; }, 400);
+            idle(400);
             timed([&] { a->setUrl(server.url(QStringLiteral("/stalled.mp3"))); });
             timed([&] { b->setUrl(server.url(QStringLiteral("/hung.mp3"))); });
-            waitFor([] { return false; }, 400);
+            idle(400);
             timed([&] { a->stop(); });
             timed([&] { b->stop(); });
             timed([&] { a->setUrl(server.url(QStringLiteral("/hung.mp3"))); });
-            waitFor([] { return false; }, 200);
+            idle(200);
             timed([&] { a.reset(); });  // destroyed while it opens
             timed([&] { b.reset(); });
             operations += 9;
         }
-        waitFor([] { return false; }, 300);
+        idle(300);
         heartbeat.stop();
         std::printf("longest UI-thread stall over %d operations on hung/stalled servers: %lld ms "
                     "(heartbeat 5 ms; idle, same length: %lld ms); longest single call %lld ms\n",
-                    operations, static_cast<long long>(longest), static_cast<long long>(idleLongest),
-                    static_cast<long long>(longestCall));
+                    operations, static_cast<long long>(heartbeat.longestGapMs()),
+                    static_cast<long long>(idleGap), static_cast<long long>(longestCall));
+        std::printf("the same less sleep past a tick and waits for a processor%s: %lld ms (idle: %lld ms)\n",
+                    heartbeat.knowsProcessorWaits() ? "" : " (processor waits unknown here)",
+                    static_cast<long long>(heartbeat.longestStallMs()), static_cast<long long>(idleStall));
     }
 
     // CPU and memory for a stretch of playback.

@@ -41,7 +41,7 @@ if [ -z "${ZELMIRAN_UNDER_XVFB:-}" ]; then
   fi
   [ -f "$build/CMakeCache.txt" ] ||
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMIRAN_BUILD_TESTS=OFF >&2
-  cmake --build "$build" -j2 --target zelmiran bare_window bench_player bench_listen bench_compare bench_soak >&2
+  cmake --build "$build" -j2 --target zelmiran bare_window bench_player bench_listen bench_compare bench_soak bench_server >&2
   # -ac: VLC's Qt interface runs as another user when we are root.
   exec env ZELMIRAN_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -ac" \
     "$0" --seconds "$seconds" --runs "$runs" --cpu-runs "$cpu_runs" --first-runs "$first_runs"
@@ -113,12 +113,14 @@ breakdown() {
     }
     END { for (k in sum) printf "%s %.1f; ", k, sum[k] / 1024 }' "$1"
 }
-# The largest mappings of a smaps file, in MiB.
-largest() {
-  awk '/^[0-9a-f]+-[0-9a-f]+ / { path = ($6 == "" ? "[anonymous]" : $6); next }
-       /^Rss:/ { sum[path] += $2 }
-       END { for (p in sum) printf "%.1f %s\n", sum[p] / 1024, p }' "$1" |
-    sort -rn | head -"$2" | awk '{n = split($2, a, "/"); printf "%s %s; ", a[n], $1}'
+# The mappings where smaps file $1 holds the most resident memory beyond
+# smaps file $2, in MiB, the $3 largest.
+beyond() {
+  awk 'FNR == 1 { side = (FILENAME == ARGV[1]) ? 1 : -1 }
+       /^[0-9a-f]+-[0-9a-f]+ / { path = ($6 == "" ? "[anonymous]" : $6); next }
+       /^Rss:/ { sum[path] += side * $2 }
+       END { for (p in sum) if (sum[p] > 0) printf "%.1f %s\n", sum[p] / 1024, p }' "$1" "$2" |
+    sort -rn | head -"$3" | awk '{n = split($2, a, "/"); printf "%s +%s; ", a[n], $1}'
 }
 
 log "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -146,13 +148,17 @@ rss_zel=$(median <"$work/rss.zel"); rss_bare=$(median <"$work/rss.bare"); rss_vl
 
 # 3. UI-thread stalls (bench_player; its own playback stretch kept short).
 log "UI-thread stalls, $mem_runs runs"
-: >"$work/stall"; : >"$work/stall.idle"
-for _ in $(seq "$mem_runs"); do
-  "$build/bench/bench_player" 1 3 >"$work/player.out" 2>/dev/null || true
+: >"$work/stall"; : >"$work/stall.idle"; : >"$work/held"; : >"$work/held.idle"
+for i in $(seq "$mem_runs"); do
+  "$build/bench/bench_player" 1 3 >"$work/player.$i.out" 2>/dev/null || true
   sed -n 's/.*longest UI-thread stall over .*: \([0-9]*\) ms (heartbeat.*idle, same length: \([0-9]*\) ms.*/\1 \2/p' \
-    "$work/player.out" | while read -r busy idle; do echo "$busy" >>"$work/stall"; echo "$idle" >>"$work/stall.idle"; done
+    "$work/player.$i.out" | while read -r busy idle; do echo "$busy" >>"$work/stall"; echo "$idle" >>"$work/stall.idle"; done
+  sed -n 's/^the same less sleep past a tick and waits for a processor.*: \([0-9]*\) ms (idle: \([0-9]*\) ms.*/\1 \2/p' \
+    "$work/player.$i.out" | while read -r busy idle; do echo "$busy" >>"$work/held"; echo "$idle" >>"$work/held.idle"; done
 done
 stall=$(median <"$work/stall"); stall_idle=$(median <"$work/stall.idle")
+held=$(median <"$work/held" 2>/dev/null || echo nan); held_idle=$(median <"$work/held.idle" 2>/dev/null || echo nan)
+rebuffers=$(cat "$work"/player.*.out 2>/dev/null | awk '/fell back to buffering while playing/ {n += $(NF-6)} END {print n + 0}')
 
 # 4. First samples and the cost of playing, beside cvlc and mpv.
 log "first samples ($first_runs runs) and $seconds s of a live stream ($cpu_runs runs) beside cvlc and mpv"
@@ -166,10 +172,10 @@ kib_mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 row() {  # figure unit zelmiran peer-name peer-value goal(<=x, or "abs<=N") 
   awk -v f="$1" -v u="$2" -v z="$3" -v p="$4" -v v="$5" -v g="$6" 'BEGIN {
     num = "^[0-9]+([.][0-9]+)?$"
-    zok = (z ~ num && z + 0 > 0); vok = (v ~ num && v + 0 > 0)
+    zok = (z ~ num); vok = (v ~ num)
     if (!zok) z = "none"
     if (!vok) v = "none"
-    ratio = (zok && vok) ? sprintf("%.2f", z / v) : "-"
+    ratio = (zok && vok && v + 0 > 0) ? sprintf("%.2f", z / v) : "-"
     met = "-"
     if (g ~ /^abs<=/) { lim = substr(g, 6); met = !zok ? "no figure" : (z + 0 <= lim + 0) ? "met" : "NOT met"; g = "<= " lim " " u }
     else if (g != "-") { met = (ratio == "-") ? "no figure" : (ratio + 0 <= g + 0) ? "met" : "NOT met"; g = "<= " g "x" }
@@ -184,24 +190,30 @@ row "resident memory, main shown, idle" "MiB" "$(kib_mib "$rss_zel")" "bare Qt 6
 row "resident memory, main shown, idle" "MiB" "$(kib_mib "$rss_zel")" "vlc -I qt, idle" "$(kib_mib "$rss_vlc")" 0.5
 row "CPU, ${seconds} s of a 128 kbit/s live stream" "s" "$(get cpu zelmiran)" "cvlc" "$(get cpu cvlc)" 1.0
 row "CPU, ${seconds} s of a 128 kbit/s live stream" "s" "$(get cpu zelmiran)" "mpv" "$(get cpu mpv)" -
+row "  the same once started (from 10 s, scaled)" "s" "$(get cpu_steady zelmiran)" "cvlc" "$(get cpu_steady cvlc)" -
+row "  the same once started (from 10 s, scaled)" "s" "$(get cpu_steady zelmiran)" "mpv" "$(get cpu_steady mpv)" -
 row "peak memory, same ${seconds} s" "MiB" "$(get peak zelmiran)" "cvlc" "$(get peak cvlc)" -
 row "peak memory, same ${seconds} s" "MiB" "$(get peak zelmiran)" "mpv" "$(get peak mpv)" -
 row "set address -> first samples, MP3 file" "s" "$(get first_file zelmiran)" "cvlc, default options" "$(get first_file cvlc)" -
 row "set address -> first samples, live" "s" "$(get first_live zelmiran)" "cvlc, default options" "$(get first_live cvlc)" 0.6
-row "longest UI-thread stall, hung/stalled servers" "ms" "$stall" "same heartbeat, idle" "$stall_idle" abs\<=50
+row "longest UI-thread gap, hung/stalled servers" "ms" "$stall" "same heartbeat, idle" "$stall_idle" abs\<=50
+row "  the same, less sleep and processor waits" "ms" "$held" "same heartbeat, idle" "$held_idle" abs\<=50
 cat <<EOF
 Notes: medians; start-up of $runs runs, idle memory and stalls of $mem_runs, playing of $cpu_runs x ${seconds} s, first samples of $first_runs; runs alternate between Zelmiran and its peer.
  - start-up: process start to a viewable window titled "Zelmiran" (the splash; the bare window has its size), polled with xwininfo under Xvfb.
  - idle memory: VmRSS 2 s after the window is shown: Zelmiran's "-Zelmiran-" window (the real program, libVLC instance made), bare_window, VLC 3's Qt interface (Qt 5, own empty settings).
- - playing: whole-process CPU (user + system) and VmHWM from start to ${seconds} s; no sound card, so every player decodes to an output that discards:
+ - playing: whole-process CPU (user + system) and VmHWM from start to ${seconds} s ("once started": the CPU after the first 10 s, scaled to ${seconds} s); no sound card, so every player decodes to an output that discards:
    Zelmiran = bench_listen (the player widget shown in a window, Zelmiran's libVLC engine, --aout=adummy), cvlc --aout=adummy, mpv --no-config --no-video --ao=null.
    Not playing at the end (should be 0): zelmiran $(get not_playing zelmiran), cvlc $(get not_playing cvlc), mpv $(get not_playing mpv).
  - first samples: from giving the address to the first non-silent decoded sample (|s| > 64): Zelmiran's engine with a fresh player (the test tap on libVLC's
    audio callbacks) against an idle cvlc given "add URL" on its command interface, its afile output (s16) polled every 0.5 ms; network caching 400 ms against cvlc's default 1000 ms.
  - stall: bench_player's 5 ms heartbeat while setting, stopping and replacing addresses of a never-answering and a mid-body-stalling server; the peer column is the same heartbeat idle, the machine's own noise.
+   The second row takes off, within each gap, the time the thread slept in the event loop past the tick and the time it waited for a processor
+   (/proc/thread-self/schedstat): what Zelmiran itself held the thread for.
 Where the idle memory goes (MiB, last run):
  Zelmiran: $(breakdown "$work/smaps.zel" 2>/dev/null)
  bare:     $(breakdown "$work/smaps.bare" 2>/dev/null)
  vlc -I qt: $(breakdown "$work/smaps.vlc" 2>/dev/null)
- Zelmiran's largest: $(largest "$work/smaps.zel" 12 2>/dev/null)
+ Zelmiran beyond the bare window: $(beyond "$work/smaps.zel" "$work/smaps.bare" 14 2>/dev/null)
+Live stream fell back to buffering once playing (bench_player, $mem_runs runs x 3 x 3 s): $rebuffers times
 EOF

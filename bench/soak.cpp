@@ -171,7 +171,8 @@ int main(int argc, char* argv[])
             printReading(qPrintable(QStringLiteral("after warm-up (%1 operations)").arg(warmup)), afterWarmup);
         }
         if ((op + 1) % 500 == 0) {
-            std::printf("  %d operations, %.0f s\n", op + 1, churnClock.elapsed() / 1000.0);
+            std::printf("  %d operations, %.0f s, VmRSS %.1f MiB\n", op + 1, churnClock.elapsed() / 1000.0,
+                        vmRssKb() / 1024.0);
             std::fflush(stdout);
         }
     }
