@@ -71,6 +71,11 @@ void VlcRuntime::create(const std::string& audioOutput)
         "--no-video",              "--no-osd",       "--no-spu",
         "--no-metadata-network-access", "--no-stats", "--no-snapshot-preview",
         "--no-interact",           "--quiet",
+        // libVLC reads ahead of the decoder into a buffer of 16 MiB by
+        // default; on a live stream it fills at the stream's rate and stays
+        // resident, so a long listen grows by that much. One MiB is still
+        // a minute of a 128 kbit/s stream.
+        "--prefetch-buffer-size=1024",
     };
     if (!audioOutput.empty())
         args.push_back("--aout=" + audioOutput);
