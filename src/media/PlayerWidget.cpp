@@ -58,6 +58,9 @@ public:
 
     void display(const QString& newTitle, const QString& newStatus)
     {
+        // The engine reports often (the time moves); draw only what changed.
+        if (newTitle == title && newStatus == status)
+            return;
         const bool statusChanged = newStatus != status;
         title = newTitle;
         status = newStatus;
@@ -239,8 +242,13 @@ void PlayerWidget::refresh()
         seekBar_->setRange(0, static_cast<int>(status.lengthMs / 1000));
         seekBar_->setValue(seekable ? static_cast<int>(status.timeMs / 1000) : 0);
     }
-    muteButton_->setIcon(style()->standardIcon(status.muted ? QStyle::SP_MediaVolumeMuted
-                                                            : QStyle::SP_MediaVolume));
+    // Set the icon only when it changes: the engine reports several times a second.
+    const QVariant shownMuted = muteButton_->property("iconMuted");
+    if (!shownMuted.isValid() || shownMuted.toBool() != status.muted) {
+        muteButton_->setIcon(style()->standardIcon(status.muted ? QStyle::SP_MediaVolumeMuted
+                                                                : QStyle::SP_MediaVolume));
+        muteButton_->setProperty("iconMuted", status.muted);
+    }
     {
         // Follow the engine without calling it back.
         const QSignalBlocker blockMute(muteButton_);

@@ -892,16 +892,23 @@ void VlcEngine::onEvent(const VlcEvent& event)
         progressed();
         settle();
         break;
-    case VlcEvent::Time:
+    case VlcEvent::Time: {
         if (event.value != status_.timeMs)
             progressed();
+        // The display shows whole seconds: a time within the same second,
+        // with the state unchanged, is no news for it.
+        const bool sameSecond = event.value / 1000 == status_.timeMs / 1000;
+        const int stateBefore = status_.playState;
         status_.timeMs = event.value;
         if (event.value > 0) {
             itemHasAudio_ = true;
             addressHadAudio_ = true;
         }
         settle();
+        if (sameSecond && status_.playState == stateBefore)
+            return;
         break;
+    }
     case VlcEvent::Length: status_.lengthMs = event.value; break;
     case VlcEvent::Seekable: status_.seekable = event.value != 0; break;
     case VlcEvent::MetaChanged: {
