@@ -152,13 +152,13 @@ void TestPlayerWidget::fullInterfaceFitsItsBox()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QRect inside(QPoint(0, 0), box);
-    const QList<QWidget*> parts = player->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    QVERIFY(parts.size() >= 7);
-    for (QWidget* part : parts) {
-        if (part->isWindow())
+    const QList<QWidget*> controls = player->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(controls.size() >= 7);
+    for (QWidget* control : controls) {
+        if (control->isWindow())
             continue;
-        QVERIFY2(inside.contains(part->geometry()), qPrintable(part->objectName()));
-        QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
+        QVERIFY2(inside.contains(control->geometry()), qPrintable(control->objectName()));
+        QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
     }
     QWidget* picture = player->findChild<QWidget*>(QStringLiteral("picture"));
     QVERIFY(picture);
