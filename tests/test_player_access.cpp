@@ -7,36 +7,10 @@
 #include <QToolButton>
 
 #include "media/PlayerTexts.h"
+#include "fixtures/ScriptedEngine.h"
 #include "media/PlayerWidget.h"
 
 namespace {
-
-// An engine whose status the test sets; records the controls' calls.
-class ScriptedEngine : public MediaEngine {
-public:
-    QStringList calls;
-    PlaybackStatus shown;
-
-    void show(const PlaybackStatus& status)
-    {
-        shown = status;
-        Q_EMIT statusChanged();
-    }
-    void setUrl(const QString& url) override { url_ = url; }
-    QString url() const override { return url_; }
-    void stop() override { calls << QStringLiteral("stop"); }
-    int playState() const override { return shown.playState; }
-    void setEnabled(bool) override {}
-    void play() override { calls << QStringLiteral("play"); }
-    void pause() override { calls << QStringLiteral("pause"); }
-    void seek(long long ms) override { calls << QStringLiteral("seek=%1").arg(ms); }
-    void setVolume(int volume) override { calls << QStringLiteral("volume=%1").arg(volume); }
-    void setMuted(bool muted) override { calls << QStringLiteral("mute=%1").arg(muted); }
-    PlaybackStatus status() const override { return shown; }
-
-private:
-    QString url_;
-};
 
 // A file half-way through, so that every control is enabled.
 PlaybackStatus playingFile()

@@ -9,39 +9,13 @@
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
+#include "fixtures/ScriptedEngine.h"
 #include "media/PlayerWidget.h"
 #include "media/VlcEngine.h"
 
 Q_DECLARE_METATYPE(PlaybackFailure)
 
 namespace {
-
-// An engine whose status the test sets; records the controls' calls.
-class ScriptedEngine : public MediaEngine {
-public:
-    QStringList calls;
-    PlaybackStatus shown;
-
-    void show(const PlaybackStatus& status)
-    {
-        shown = status;
-        Q_EMIT statusChanged();
-    }
-    void setUrl(const QString& url) override { calls << QStringLiteral("URL=") + url; url_ = url; }
-    QString url() const override { return url_; }
-    void stop() override { calls << QStringLiteral("stop"); }
-    int playState() const override { return shown.playState; }
-    void setEnabled(bool enabled) override { calls << QStringLiteral("enabled=%1").arg(enabled); }
-    void play() override { calls << QStringLiteral("play"); }
-    void pause() override { calls << QStringLiteral("pause"); }
-    void seek(long long ms) override { calls << QStringLiteral("seek=%1").arg(ms); }
-    void setVolume(int volume) override { calls << QStringLiteral("volume=%1").arg(volume); }
-    void setMuted(bool muted) override { calls << QStringLiteral("mute=%1").arg(muted); }
-    PlaybackStatus status() const override { return shown; }
-
-private:
-    QString url_;
-};
 
 PlayerSettings fullSettings(bool contextMenu = false)
 {
