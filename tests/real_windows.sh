@@ -2,11 +2,17 @@
 # Starts the real program under an X server of its own and reads what it
 # maps: the splash first (no taskbar entry), then, after the splash's
 # 9-second tick, the main window with its title and client size.
+#
+# The program runs as on a desktop: with an X server and a session bus. With
+# no bus at all, Qt's accessibility bridge makes libdbus fork a child to
+# autolaunch one, and under AddressSanitizer that forked child can deadlock
+# before it execs, holding the program up before its first window.
 set -euo pipefail
 program=$1
 
 if [ -z "${ZELMIRAN_UNDER_XVFB:-}" ]; then
-  exec env ZELMIRAN_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+  exec env ZELMIRAN_UNDER_XVFB=1 dbus-run-session -- \
+    xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
 fi
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
