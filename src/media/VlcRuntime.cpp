@@ -74,8 +74,10 @@ void VlcRuntime::create(const std::string& audioOutput)
         // libVLC reads ahead of the decoder into a buffer of 16 MiB by
         // default; on a live stream it fills at the stream's rate and stays
         // resident, so a long listen grows by that much. One MiB is still
-        // a minute of a 128 kbit/s stream.
+        // a minute of a 128 kbit/s stream. The buffer is never smaller than
+        // one read, whose default is 16 MiB too, so both are set.
         "--prefetch-buffer-size=1024",
+        "--prefetch-read-size=65536",
     };
     if (!audioOutput.empty())
         args.push_back("--aout=" + audioOutput);
