@@ -41,7 +41,7 @@ if [ -z "${ZELMIRAN_UNDER_XVFB:-}" ]; then
   fi
   [ -f "$build/CMakeCache.txt" ] ||
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMIRAN_BUILD_TESTS=OFF >&2
-  cmake --build "$build" -j2 --target zelmiran bare_window bench_player bench_listen bench_compare bench_soak bench_server >&2
+  cmake --build "$build" -j2 --target zelmiran bare_window map_timer bench_player bench_listen bench_compare bench_soak bench_server >&2
   # -ac: VLC's Qt interface runs as another user when we are root.
   exec env ZELMIRAN_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -ac" \
     "$0" --seconds "$seconds" --runs "$runs" --cpu-runs "$cpu_runs" --first-runs "$first_runs"
@@ -52,7 +52,6 @@ work=$(mktemp -d)
 chmod 777 "$work"
 trap 'rm -rf "$work"' EXIT
 log() { echo "$*" >&2; }
-now_ms() { date +%s%3N; }
 median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print "nan"; else if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 viewable() {  # id of a viewable top-level window titled exactly $1
   local id
@@ -65,18 +64,13 @@ viewable() {  # id of a viewable top-level window titled exactly $1
 # step execs the next, so that $! is VLC itself).
 as_peer=(env "HOME=$work")
 [ "$(id -u)" -ne 0 ] || as_peer+=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-# Milliseconds from start to a viewable window titled $1, for command $2...
+# Milliseconds from start to the X server mapping a window titled $1, for
+# command $2... (map_timer sleeps meanwhile: a polling loop here would take
+# a core from the program measured).
 time_to_window() {
-  local title=$1 start pid ms
+  local title=$1 ms
   shift
-  start=$(now_ms)
-  "$@" >/dev/null 2>&1 &
-  pid=$!
-  until viewable "$title" >/dev/null; do
-    [ $(( $(now_ms) - start )) -gt 20000 ] && { kill $pid; wait $pid 2>/dev/null || true; return 1; }
-  done
-  ms=$(( $(now_ms) - start ))
-  kill $pid; wait $pid 2>/dev/null || true
+  ms=$("$build/bench/map_timer" "$title" 20000 "$@" 2>/dev/null) || return 1
   echo "$ms"
 }
 # Resident KiB of command $2... once its window titled $1 is shown and it
@@ -200,7 +194,7 @@ row "longest UI-thread gap, hung/stalled servers" "ms" "$stall" "same heartbeat,
 row "  the same, less sleep and processor waits" "ms" "$held" "same heartbeat, idle" "$held_idle" abs\<=50
 cat <<EOF
 Notes: medians; start-up of $runs runs, idle memory and stalls of $mem_runs, playing of $cpu_runs x ${seconds} s, first samples of $first_runs; runs alternate between Zelmiran and its peer.
- - start-up: process start to a viewable window titled "Zelmiran" (the splash; the bare window has its size), polled with xwininfo under Xvfb.
+ - start-up: process start to the X server mapping a window titled "Zelmiran" (the splash; the bare window has its size), under Xvfb, read by bench/map_timer from the X server's map events.
  - idle memory: VmRSS 2 s after the window is shown: Zelmiran's "-Zelmiran-" window (the real program, libVLC instance made), bare_window, VLC 3's Qt interface (Qt 5, own empty settings).
  - playing: whole-process CPU (user + system) and VmHWM from start to ${seconds} s ("once started": the CPU after the first 10 s, scaled to ${seconds} s); no sound card, so every player decodes to an output that discards:
    Zelmiran = bench_listen (the player widget shown in a window, Zelmiran's libVLC engine, --aout=adummy), cvlc --aout=adummy, mpv --no-config --no-video --ao=null.

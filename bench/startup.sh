@@ -12,7 +12,6 @@ if [ -z "${ZELMIRAN_UNDER_XVFB:-}" ]; then
 fi
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-now_ms() { date +%s%3N; }
 viewable() {  # id of a viewable top-level window titled $1
   local id
   for id in $(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\"" 'index($0, t) {print $1}'); do
@@ -20,19 +19,8 @@ viewable() {  # id of a viewable top-level window titled $1
   done
   return 1
 }
-# Milliseconds from start to a viewable window titled $2, for program $1.
-time_to_window() {
-  local start pid ms
-  start=$(now_ms)
-  "$1" >/dev/null 2>&1 &
-  pid=$!
-  until viewable "$2" >/dev/null; do
-    [ $(( $(now_ms) - start )) -gt 20000 ] && { kill $pid; echo "timeout"; return 1; }
-  done
-  ms=$(( $(now_ms) - start ))
-  kill $pid; wait $pid 2>/dev/null || true
-  echo "$ms"
-}
+# Milliseconds from start to a mapped window titled $2, for program $1.
+time_to_window() { "$build/bench/map_timer" "$2" 20000 "$1" 2>/dev/null; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 zel=$(for _ in $(seq "$runs"); do time_to_window "$build/src/zelmiran" Zelmiran; done | median)
@@ -51,7 +39,7 @@ echo "resident memory with main shown and idle: zelmiran $(awk '/VmRSS/ {print $
 kill $pid
 "$build/bench/bare_window" >/dev/null 2>&1 &
 pid=$!
-until viewable Zelmiran >/dev/null; do :; done
+until viewable Zelmiran >/dev/null; do sleep 0.05; done
 sleep 2
 echo "resident memory of the bare Qt window: $(awk '/VmRSS/ {print $2, $3}' /proc/$pid/status)"
 kill $pid

@@ -6,3 +6,5 @@ zelmiran_add_test(test_player_reconnect SOURCES test_player_reconnect.cpp LABELS
 zelmiran_add_test(test_player_now_playing SOURCES test_player_now_playing.cpp LABELS player TIMEOUT 180)
 zelmiran_add_test(test_player_access SOURCES test_player_access.cpp LABELS player TIMEOUT 60)
 zelmiran_add_test(test_player_look SOURCES test_player_look.cpp LABELS player TIMEOUT 60)
+zelmiran_add_test(test_player_start SOURCES test_player_start.cpp LABELS player TIMEOUT 60
+                  CASES heldUntilReleased holdRunsOut)

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 #include "app/Frame.h"
 #include "catalogue/Brand.h"
@@ -25,6 +27,7 @@ AppContext programContext(int& exitCode)
 {
     AppContext context;
     context.hosts = Hosts::builtIn();
+    holdVlcStart();
     context.makeEngine = vlcEngineFactory();
     context.starter = std::make_shared<DesktopOpener>();
     context.programDir = QCoreApplication::applicationDirPath();
@@ -41,4 +44,35 @@ AppContext programContext(int& exitCode)
         box->open();  // does not wait: the handler that asked goes on
     };
     return context;
+}
+
+namespace {
+
+// Lets libVLC start after the first paint of the window it watches.
+class FirstPaintWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After this paint has been drawn and sent to the screen.
+            QTimer::singleShot(0, [] { releaseVlcStart(); });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void releasePlayersAfterFirstPaint(QWidget* window)
+{
+    if (!window || !window->isVisible()) {
+        releaseVlcStart();
+        return;
+    }
+    window->installEventFilter(new FirstPaintWatch(window));
 }

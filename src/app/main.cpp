@@ -4,6 +4,7 @@
 #include "app/Forms.h"
 #include "app/ProgramContext.h"
 #include "desktop/MediaControls.h"
+#include "windows/WelcomeForm.h"
 
 int main(int argc, char* argv[])
 {
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     forms.run([&] { forms.start(); });
     if (forms.ended())  // failed before the event loop started
         return exitCode;
+    releasePlayersAfterFirstPaint(&forms.welcome());
     QApplication::exec();
     return exitCode;
 }

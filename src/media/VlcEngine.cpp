@@ -951,6 +951,16 @@ void VlcEngine::onEvent(const VlcEvent& event)
     changed();
 }
 
+void holdVlcStart()
+{
+    VlcRuntime::holdStart();
+}
+
+void releaseVlcStart()
+{
+    VlcRuntime::releaseStart();
+}
+
 double vlcInstanceCreationSeconds()
 {
     return VlcRuntime::get({}).instanceCreationSeconds();

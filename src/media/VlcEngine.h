@@ -62,6 +62,14 @@ struct VlcOptions {
 // and returns a factory of engines on it.
 EngineFactory vlcEngineFactory(const VlcOptions& options = {});
 
+// For the program's first window: libVLC's start (loading plugins, opening
+// the audio output) takes the processor from that window while it is drawn.
+// After holdVlcStart(), libVLC starts at releaseVlcStart(), or at the latest
+// kVlcStartHoldMs later; engines made meanwhile queue their work as usual.
+inline constexpr int kVlcStartHoldMs = 300;
+void holdVlcStart();
+void releaseVlcStart();
+
 // Seconds the process's libVLC instance took to create (0 until it exists);
 // with the plugin cache it is a few milliseconds.
 double vlcInstanceCreationSeconds();

@@ -1,5 +1,7 @@
 #include "media/VlcRuntime.h"
 
+#include "media/VlcEngine.h"
+
 #include <vlc/vlc.h>
 
 #include <chrono>
@@ -34,7 +36,42 @@ void logCallback(void* data, int level, const libvlc_log_t* context, const char*
     static_cast<VlcRuntime*>(data)->logged(level, module, id, format, args);
 }
 
+// Holds back the making of the instance; see holdVlcStart().
+struct StartGate {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+
+    void waitWhileHeld()
+    {
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::milliseconds(kVlcStartHoldMs), [this] { return !held; });
+        held = false;
+    }
+};
+
+StartGate& startGate()
+{
+    static StartGate gate;
+    return gate;
+}
+
 }  // namespace
+
+void VlcRuntime::holdStart()
+{
+    std::lock_guard lock(startGate().mutex);
+    startGate().held = true;
+}
+
+void VlcRuntime::releaseStart()
+{
+    {
+        std::lock_guard lock(startGate().mutex);
+        startGate().held = false;
+    }
+    startGate().released.notify_all();
+}
 
 // Waits at the end of the process for the workers, then releases libVLC.
 struct VlcRuntimeCloser {
@@ -62,6 +99,7 @@ VlcRuntime::VlcRuntime(const QString& audioOutput) : shared_(new Shared)
 
 void VlcRuntime::create(const std::string& audioOutput)
 {
+    startGate().waitWhileHeld();
     const auto started = std::chrono::steady_clock::now();
     // Everything set here, so that nothing depends on the machine's VLC
     // settings: no configuration file, no interface or Lua scripts, no

@@ -19,6 +19,10 @@ public:
     // The runtime of the process; the first call's audio output decides.
     static VlcRuntime& get(const QString& audioOutput);
 
+    // While held, the instance is not made (for at most kVlcStartHoldMs).
+    static void holdStart();
+    static void releaseStart();
+
     // Waits for the instance; only for worker threads. Null if libVLC failed.
     libvlc_instance_t* instance();
 
