@@ -116,6 +116,11 @@ void VlcRuntime::create(const std::string& audioOutput)
         // one read, whose default is 16 MiB too, so both are set.
         "--prefetch-buffer-size=1024",
         "--prefetch-read-size=65536",
+        // The resampler stays in the audio chain to follow the stream's
+        // clock. libsamplerate, libVLC's first choice, spends a third of a
+        // playing stream's processor time there; soxr, of the same quality
+        // class, a fraction of it (any other when it is missing).
+        "--audio-resampler=soxr,any",
     };
     if (!audioOutput.empty())
         args.push_back("--aout=" + audioOutput);
