@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
 #include "app/Frame.h"

@@ -52,8 +52,10 @@ struct StartGate {
 
 StartGate& startGate()
 {
-    static StartGate gate;
-    return gate;
+    // Never destroyed: the detached thread that makes the instance may still
+    // wait on it when a program ends within the hold.
+    static StartGate* gate = new StartGate;
+    return *gate;
 }
 
 }  // namespace
