@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "media/PlayerWidget.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 
 int main(int argc, char* argv[])
 {

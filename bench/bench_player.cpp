@@ -21,7 +21,7 @@
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
 #include "fixtures/Heartbeat.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 
 namespace {
 

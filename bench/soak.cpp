@@ -23,7 +23,7 @@
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 
 namespace {
 

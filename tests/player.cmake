@@ -8,3 +8,5 @@ zelmiran_add_test(test_player_access SOURCES test_player_access.cpp LABELS playe
 zelmiran_add_test(test_player_look SOURCES test_player_look.cpp LABELS player TIMEOUT 60)
 zelmiran_add_test(test_player_start SOURCES test_player_start.cpp LABELS player TIMEOUT 60
                   CASES heldUntilReleased holdRunsOut)
+# One surah and one station served the ways different servers serve them.
+zelmiran_add_test(test_server_behaviours SOURCES test_server_behaviours.cpp LABELS player live TIMEOUT 400)

@@ -28,7 +28,7 @@
 #include "media/PlayState.h"
 #include "media/PlayerTexts.h"
 #include "media/PlayerWidget.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 #include "windows/AbtForm.h"
 #include "windows/ChangeForm.h"
 #include "windows/MainForm.h"

@@ -16,7 +16,7 @@
 #include "fixtures/TestContext.h"
 #include "media/PlayerTexts.h"
 #include "media/PlayerWidget.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 #include "windows/ChangeForm.h"
 #include "windows/RecForm.h"
 

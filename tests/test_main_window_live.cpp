@@ -11,7 +11,7 @@
 #include "fixtures/TestContext.h"
 #include "media/PlayState.h"
 #include "media/PlayerWidget.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 #include "windows/AbtForm.h"
 #include "windows/MainForm.h"
 

@@ -6,7 +6,7 @@
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 
 Q_DECLARE_METATYPE(FixtureServer::Behaviour)
 Q_DECLARE_METATYPE(PlaybackFailure)

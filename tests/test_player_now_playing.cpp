@@ -11,7 +11,7 @@
 #include "media/IcyTitleReader.h"
 #include "media/PlayerWidget.h"
 #include "media/StationText.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
 #include "media/PlayerTexts.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 
 Q_DECLARE_METATYPE(PlaybackFailure)
 

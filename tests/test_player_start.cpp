@@ -7,7 +7,7 @@
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 
 class TestPlayerStart : public QObject {
     Q_OBJECT

@@ -11,7 +11,7 @@
 #include "fixtures/FixtureServer.h"
 #include "fixtures/ScriptedEngine.h"
 #include "media/PlayerWidget.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 
 Q_DECLARE_METATYPE(PlaybackFailure)
 

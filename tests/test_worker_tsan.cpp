@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media/SerialWorker.h"
+#include "media/ThreadSet.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ void tasksRunInOrder()
 {
     std::vector<int> order;  // written only by the worker, read after the latch
     Latch done;
-    SerialWorker worker;
+    ThreadSet threads;
+    SerialWorker worker(threads);
     for (int i = 0; i < 2000; ++i)
         worker.post([&order, i] { order.push_back(i); });
     worker.post([&done] { done.open(); });
@@ -67,27 +69,27 @@ void tasksRunInOrder()
 void ownerGoesAwayWithWorkQueued()
 {
     auto ran = std::make_shared<std::atomic<int>>(0);
-    Latch exited;
+    ThreadSet threads;
     {
-        SerialWorker worker([&exited] { exited.open(); });
+        SerialWorker worker(threads);
         for (int i = 0; i < 500; ++i)
             worker.post([ran] {
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
                 ran->fetch_add(1);
             });
     }  // the owner is gone at once; the worker drains by itself
-    check(exited.wait(bound), "the worker ended by itself after its owner went away");
+    check(threads.joinAll(bound) == 0, "the worker ended by itself after its owner went away");
     check(ran->load() == 500, "queued work still ran after the owner went away");
 }
 
 void postAfterFinishIsDropped()
 {
     auto ran = std::make_shared<std::atomic<bool>>(false);
-    Latch exited;
-    SerialWorker worker([&exited] { exited.open(); });
+    ThreadSet threads;
+    SerialWorker worker(threads);
     worker.finish();
     worker.post([ran] { ran->store(true); });
-    check(exited.wait(bound), "a finished worker ends");
+    check(threads.joinAll(bound) == 0, "a finished worker ends");
     check(!ran->load(), "work posted after finish does not run");
 }
 
@@ -99,7 +101,8 @@ void resultsComeBackWithGenerations()
     std::vector<std::pair<unsigned, int>> events;  // (generation, value)
     std::atomic<unsigned> generation{0};
     Latch done;
-    SerialWorker worker;
+    ThreadSet threads;
+    SerialWorker worker(threads);
     for (unsigned g = 1; g <= 50; ++g) {
         generation.store(g);
         worker.post([&, g] {

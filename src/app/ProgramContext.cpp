@@ -7,7 +7,7 @@
 
 #include "app/Frame.h"
 #include "catalogue/Brand.h"
-#include "media/VlcEngine.h"
+#include "media/VlcFactory.h"
 
 void setUpApplication()
 {

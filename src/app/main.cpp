@@ -4,15 +4,13 @@
 #include "app/Forms.h"
 #include "app/ProgramContext.h"
 #include "desktop/MediaControls.h"
+#include "media/VlcFactory.h"
 #include "windows/WelcomeForm.h"
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    setUpApplication();
+namespace {
 
-    int exitCode = 0;
-    AppContext context = programContext(exitCode);
+int runWindows(AppContext& context, int& exitCode)
+{
     Forms forms(context);
     // The desktop's media controls, when there is a session bus; before the first window.
     const auto mediaControls = MediaControls::onSessionBus(forms);
@@ -21,5 +19,21 @@ int main(int argc, char* argv[])
         return exitCode;
     releasePlayersAfterFirstPaint(&forms.welcome());
     QApplication::exec();
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    setUpApplication();
+
+    int exitCode = 0;
+    AppContext context = programContext(exitCode);
+    runWindows(context, exitCode);
+    // The windows and their players are gone: end the player's threads
+    // while Qt is still there.
+    shutdownVlc();
     return exitCode;
 }

@@ -3,13 +3,14 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 class Reader {
 public:
-    explicit Reader(QDeadlineTimer deadline) : deadline_(deadline) {}
+    Reader(QDeadlineTimer deadline, const std::function<bool()>& giveUp) : deadline_(deadline), giveUp_(giveUp) {}
 
     // Reads exactly `count` bytes (fewer on timeout or close).
     QByteArray take(qint64 count)
@@ -49,26 +50,50 @@ public:
     bool connect(const QUrl& url, const QByteArray& request)
     {
         socket_.connectToHost(url.host(), static_cast<quint16>(url.port(80)));
-        if (!socket_.waitForConnected(remaining()))
+        // In one wait: a connection whose wait times out is given up. A
+        // station answers a connection well within the cap.
+        const int connectWithinMs = static_cast<int>(std::clamp<qint64>(deadline_.remainingTime(), 1, 1500));
+        if (!socket_.waitForConnected(connectWithinMs) || expired())
             return false;
         socket_.write(request);
-        return socket_.waitForBytesWritten(remaining());
+        return waitInSlices([this] { return socket_.waitForBytesWritten(slice()); },
+                            [this] { return socket_.bytesToWrite() == 0; });
     }
-    bool expired() const { return deadline_.hasExpired(); }
+    bool expired() const { return deadline_.hasExpired() || (giveUp_ && giveUp_()); }
 
 private:
-    int remaining() const { return static_cast<int>(std::max<qint64>(1, deadline_.remainingTime())); }
+    // Waits in short slices, so that giveUp() is heard within one.
+    int slice() const
+    {
+        return static_cast<int>(std::clamp<qint64>(deadline_.remainingTime(), 1, 200));
+    }
+    template <typename Wait, typename Done>
+    bool waitInSlices(Wait wait, Done done)
+    {
+        while (!expired()) {
+            if (wait())
+                return true;
+            if (done())
+                return true;
+            if (socket_.state() != QAbstractSocket::ConnectedState)
+                return false;
+        }
+        return false;
+    }
     bool fill()
     {
-        if (deadline_.hasExpired())
+        if (expired())
             return false;
-        if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(remaining()))
+        if (socket_.bytesAvailable() == 0 &&
+            !waitInSlices([this] { return socket_.waitForReadyRead(slice()); },
+                          [this] { return socket_.bytesAvailable() > 0; }))
             return false;
         buffer_ += socket_.readAll();
         return true;
     }
 
     QDeadlineTimer deadline_;
+    std::function<bool()> giveUp_;
     QTcpSocket socket_;
     QByteArray buffer_;
 };
@@ -96,7 +121,8 @@ std::optional<QByteArray> streamTitleOf(const QByteArray& metadata)
     return end < 0 ? rest : rest.left(end);
 }
 
-std::optional<QByteArray> readIcyStreamTitle(const QString& location, int timeoutMs)
+std::optional<QByteArray> readIcyStreamTitle(const QString& location, int timeoutMs,
+                                             const std::function<bool()>& giveUp)
 {
     QUrl url(location);
     if (url.scheme() == QLatin1String("icyx"))
@@ -115,7 +141,7 @@ std::optional<QByteArray> readIcyStreamTitle(const QString& location, int timeou
             host += ':' + QByteArray::number(url.port());
         const QByteArray request = "GET " + target + " HTTP/1.0\r\nHost: " + host +
                                    "\r\nUser-Agent: Zelmiran\r\nIcy-MetaData: 1\r\n\r\n";
-        auto connection = std::make_unique<Reader>(deadline);
+        auto connection = std::make_unique<Reader>(deadline, giveUp);
         Reader& reader = *connection;
         if (!reader.connect(url, request))
             return std::nullopt;

@@ -3,7 +3,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
+
+#include "media/ThreadSet.h"
 
 struct SerialWorker::Queue {
     std::mutex mutex;
@@ -12,11 +13,11 @@ struct SerialWorker::Queue {
     bool finishing = false;
 };
 
-SerialWorker::SerialWorker(std::function<void()> onExit) : queue_(std::make_shared<Queue>())
+SerialWorker::SerialWorker(ThreadSet& threads) : queue_(std::make_shared<Queue>())
 {
-    // Detached: the thread owns its queue and ends when told to finish and
-    // drained, so the owner never joins (a libVLC call may take a while).
-    std::thread([queue = queue_, onExit = std::move(onExit)] {
+    // The thread owns its queue and ends when told to finish and drained,
+    // so the owner never waits for it (a libVLC call may take a while).
+    threads.start([queue = queue_] {
         for (;;) {
             std::function<void()> task;
             {
@@ -29,9 +30,7 @@ SerialWorker::SerialWorker(std::function<void()> onExit) : queue_(std::make_shar
             }
             task();
         }
-        if (onExit)
-            onExit();
-    }).detach();
+    });
 }
 
 SerialWorker::~SerialWorker() { finish(); }

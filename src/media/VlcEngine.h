@@ -1,75 +1,109 @@
-// The libVLC engine: one libVLC instance for the process, one media player
-// per engine, every blocking libVLC call on a worker thread of the engine.
-//
-// Playing without a sound device (tests, benchmarks): give the options a
-// DecodedAudioSink. Every engine of that factory then hands its decoded
-// audio to the sink instead of a device, e.g. with the tests' AudioTap:
-//
-//     auto tap = std::make_shared<AudioTap>();
-//     EngineFactory engines = vlcEngineFactory(tap->vlcOptions());
-//     ... create players with `engines` (AppContext::makeEngine) ...
-//     QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(&player->engine()) > 0, 5000);
+// The libVLC engine, on the user-interface side: it keeps the state the
+// windows read and decides what happens next; its PlayerWorker makes every
+// libVLC call that can block; libVLC's callbacks only post what happened,
+// tagged with the generation of the address it belongs to, so that events
+// of a replaced address are dropped. A broadcast that drops is reopened on
+// the schedule of VlcOptions; a file on demand never starts over.
 #pragma once
 
-#include <QString>
-#include <cstdint>
-#include <iterator>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <atomic>
 #include <memory>
-#include <vector>
 
+#include "media/EngineLink.h"
 #include "media/MediaEngine.h"
+#include "media/ReconnectSchedule.h"
+#include "media/VlcOptions.h"
 
-// Receives decoded audio in place of a sound device.
-class DecodedAudioSink {
+class PlayerWorker;
+class SerialWorker;
+class VlcRuntime;
+
+class VlcEngine : public MediaEngine {
+    Q_OBJECT
 public:
-    virtual ~DecodedAudioSink() = default;
-    // A new engine of this sink exists (its address may be a former one's).
-    virtual void engineCreated(const MediaEngine*) {}
-    // Called on a libVLC thread, never after the engine's stop() returned:
-    // interleaved signed 16-bit samples (count = frames x channels).
-    virtual void audioDecoded(const MediaEngine* engine, const int16_t* samples, int count,
-                              int channels, int rate) = 0;
+    // `owner` keeps the player's threads from being ended while this engine lives.
+    VlcEngine(VlcRuntime& runtime, const VlcOptions& options, const PlayerSettings& settings,
+              std::shared_ptr<void> owner);
+    ~VlcEngine() override;
+
+    void setUrl(const QString& url) override;
+    QString url() const override { return url_; }
+    void stop() override;
+    int playState() const override { return status_.playState; }
+    void setEnabled(bool enabled) override;
+    void play() override;
+    void pause() override;
+    void seek(long long timeMs) override;
+    void setVolume(int volume) override;
+    void setMuted(bool muted) override;
+    PlaybackStatus status() const override { return status_; }
+
+    // What the worker and libVLC's callbacks posted; called through the link.
+    Q_INVOKABLE void takeEvents();
+
+private:
+    // One handler per kind of event; each says whether the display changed.
+    bool onEvent(const VlcEvent& event);
+    void onItemStarted(const VlcEvent& event);
+    void onExhausted();
+    bool onBuffering(int percent);
+    bool onPlaying();
+    bool onPaused();
+    bool onAudioFound();
+    bool onTime(long long timeMs);
+    bool onEnded(bool error);
+    bool onNowPlaying(const VlcEvent& event);
+    void onAudioOutputLost();
+
+    void open();          // the address again, under a new generation
+    void halt();          // silence, forget the attempt, stop the worker's player
+    void fail(PlaybackFailure failure);
+    void settle();        // playing or buffering once libVLC plays and audio was found
+    void newGeneration();
+    void setState(int state) { status_.playState = state; }
+    void changed() { Q_EMIT statusChanged(); }
+    void restartWatchdog();
+    void onWatchdog();
+    void progressed();
+    bool isBroadcast() const;
+    void beginReconnecting();
+    void waitBeforeAttempt(PlaybackFailure failure);
+    void reconnectNow();
+    void endReconnecting();
+    void readRawTitle();
+    long long nowMs() const { return clock_.elapsed(); }
+
+    VlcRuntime& runtime_;
+    VlcOptions options_;
+    std::shared_ptr<void> owner_;
+    std::shared_ptr<EngineLink> link_;
+    std::shared_ptr<PlayerWorker> side_;
+    std::unique_ptr<SerialWorker> worker_;
+    QElapsedTimer clock_;
+    QTimer watchdog_;
+    QString url_;
+    PlaybackStatus status_;
+    uint64_t generation_ = 0;
+    uint64_t attempt_ = 0;            // the attempt whose events count
+    QString attemptLocation_;
+    bool attemptIsBroadcast_ = false;      // by its scheme: mms
+    bool attemptIsPlaylistEntry_ = false;
+    bool enabled_ = true;
+    bool itemHasAudio_ = false;        // the current attempt decoded audio
+    bool addressHadAudio_ = false;     // some attempt of this address did
+    bool vlcPlaying_ = false;
+    PlaybackFailure lastFailure_ = PlaybackFailure::None;
+
+    // Reopening a broadcast that dropped.
+    bool reconnecting_ = false;
+    ReconnectSchedule schedule_;
+    QTimer reconnectPause_;
+    PlaybackFailure reconnectFailure_ = PlaybackFailure::None;  // of the latest attempt
+
+    // Reading a title libVLC could not pass on from the server.
+    QTimer titleWait_;
+    std::shared_ptr<std::atomic<bool>> titleReadBusy_ = std::make_shared<std::atomic<bool>>(false);
+    long long titleReadAtMs_ = -1;
 };
-
-// Pauses before each attempt to reopen a live stream that dropped; the last
-// one repeats until the attempts give up.
-inline constexpr int kReconnectPausesMs[] = {1000, 2000, 4000, 8000, 15000};
-
-struct VlcOptions {
-    // libVLC audio output module for the process's instance; empty lets
-    // libVLC choose (the program). The first factory of the process decides.
-    QString audioOutput;
-    // When set, decoded audio goes here and no device is opened.
-    std::shared_ptr<DecodedAudioSink> audioSink;
-    // libVLC's network caching: what a live stream buffers before it sounds.
-    int networkCachingMs = 400;
-    // With no progress for this long while opening, buffering or playing,
-    // the address counts as failed (libVLC itself has no read timeout).
-    int noProgressTimeoutMs = 12000;
-    // A live stream (one with no length) that played counts as dropped when
-    // its connection ends or nothing arrives for this long; it is then
-    // reopened after each pause of the schedule in turn, for as long as the
-    // limit allows, before the address counts as failed.
-    int liveStallTimeoutMs = 15000;
-    std::vector<int> reconnectPausesMs{std::begin(kReconnectPausesMs), std::end(kReconnectPausesMs)};
-    int reconnectForMs = 5 * 60 * 1000;
-    // A now-playing title libVLC could not pass on (not UTF-8) is read from
-    // the server directly, at most this often while it stays so.
-    int rawTitleRereadMs = 30000;
-};
-
-// Creates the process's libVLC instance on first use (on a thread of its own)
-// and returns a factory of engines on it.
-EngineFactory vlcEngineFactory(const VlcOptions& options = {});
-
-// For the program's first window: libVLC's start (loading plugins, opening
-// the audio output) takes the processor from that window while it is drawn.
-// After holdVlcStart(), libVLC starts at releaseVlcStart(), or at the latest
-// kVlcStartHoldMs later; engines made meanwhile queue their work as usual.
-inline constexpr int kVlcStartHoldMs = 300;
-void holdVlcStart();
-void releaseVlcStart();
-
-// Seconds the process's libVLC instance took to create (0 until it exists);
-// with the plugin cache it is a few milliseconds.
-double vlcInstanceCreationSeconds();

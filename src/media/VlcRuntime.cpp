@@ -1,39 +1,31 @@
 #include "media/VlcRuntime.h"
 
-#include "media/VlcEngine.h"
-
 #include <vlc/vlc.h>
 
-#include <chrono>
 #include <condition_variable>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
-#include <thread>
+#include <mutex>
+#include <string>
 #include <vector>
+
+#include "media/VlcFactory.h"
 
 struct VlcRuntime::Shared {
     std::mutex mutex;
     std::condition_variable changed;
+    bool creating = false;
     bool created = false;
     libvlc_instance_t* instance = nullptr;
-    int workers = 0;
-    bool creating = true;
 };
 
 namespace {
 
 void logCallback(void* data, int level, const libvlc_log_t* context, const char* format, va_list args)
 {
-    const char* module = nullptr;
-    const char* file = nullptr;
-    unsigned line = 0;
-    libvlc_log_get_context(context, &module, &file, &line);
     const char* name = nullptr;
     const char* header = nullptr;
     uintptr_t id = 0;
     libvlc_log_get_object(context, &name, &header, &id);
-    static_cast<VlcRuntime*>(data)->logged(level, module, id, format, args);
+    static_cast<VlcRuntime*>(data)->attempts().logged(level, id, format, args);
 }
 
 // Holds back the making of the instance; see holdVlcStart().
@@ -50,13 +42,15 @@ struct StartGate {
     }
 };
 
+// Never destroyed, like the runtime: no part of the player runs in a static
+// destructor.
 StartGate& startGate()
 {
-    // Never destroyed: the detached thread that makes the instance may still
-    // wait on it when a program ends within the hold.
     static StartGate* gate = new StartGate;
     return *gate;
 }
+
+std::atomic<VlcRuntime*> theRuntime{nullptr};
 
 }  // namespace
 
@@ -75,28 +69,36 @@ void VlcRuntime::releaseStart()
     startGate().released.notify_all();
 }
 
-// Waits at the end of the process for the workers, then releases libVLC.
-struct VlcRuntimeCloser {
-    VlcRuntime* runtime = nullptr;
-    ~VlcRuntimeCloser()
-    {
-        if (runtime)
-            runtime->close();
-    }
-};
-
 VlcRuntime& VlcRuntime::get(const QString& audioOutput)
 {
-    // Never destroyed: detached workers may still reach it while the process
-    // ends; the closer below releases what libVLC holds.
-    static VlcRuntime* runtime = new VlcRuntime(audioOutput);
-    static VlcRuntimeCloser closer{runtime};
+    static VlcRuntime* runtime = [&] {
+        auto* made = new VlcRuntime(audioOutput);
+        theRuntime.store(made);
+        return made;
+    }();
+    runtime->startCreating();
     return *runtime;
 }
 
-VlcRuntime::VlcRuntime(const QString& audioOutput) : shared_(new Shared)
+VlcRuntime* VlcRuntime::existing()
 {
-    std::thread([this, output = audioOutput.toStdString()] { create(output); }).detach();
+    return theRuntime.load();
+}
+
+VlcRuntime::VlcRuntime(const QString& audioOutput)
+    : shared_(new Shared), audioOutput_(audioOutput.toStdString())
+{
+}
+
+void VlcRuntime::startCreating()
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->creating || shared_->created)
+            return;
+        shared_->creating = true;
+    }
+    threads_.start([this] { create(audioOutput_); });
 }
 
 void VlcRuntime::create(const std::string& audioOutput)
@@ -132,8 +134,8 @@ void VlcRuntime::create(const std::string& audioOutput)
     libvlc_instance_t* instance = libvlc_new(static_cast<int>(argv.size()), argv.data());
     if (instance)
         libvlc_log_set(instance, logCallback, this);
-    creationSeconds_ =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    creationSeconds_.store(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     {
         std::lock_guard lock(shared_->mutex);
         shared_->instance = instance;
@@ -150,104 +152,11 @@ libvlc_instance_t* VlcRuntime::instance()
     return shared_->instance;
 }
 
-void VlcRuntime::workerStarted()
+void VlcRuntime::shutdown(std::chrono::milliseconds bound)
 {
-    std::lock_guard lock(shared_->mutex);
-    ++shared_->workers;
-}
-
-void VlcRuntime::workerFinished()
-{
-    {
-        std::lock_guard lock(shared_->mutex);
-        --shared_->workers;
-    }
-    shared_->changed.notify_all();
-}
-
-void VlcRuntime::close()
-{
-    // Outstanding work finishes first: every worker releases its player.
-    // The instance itself is left to the end of the process: releasing it
-    // unloads libVLC's plugins, whose own leftovers would then show up as
-    // leaks of unknown origin, and a worker stuck past the bound would have
-    // it pulled from under it.
-    std::unique_lock lock(shared_->mutex);
-    shared_->changed.wait_for(lock, std::chrono::seconds(5), [this] {
-        return !shared_->creating && shared_->workers == 0;
-    });
-}
-
-void VlcRuntime::logged(int level, const char* module, unsigned long long objectId,
-                        const char* format, va_list args)
-{
-    // Only two kinds of message matter: the address an access object opens,
-    // and the access errors that follow on the same object.
-    const bool creatingAccess = std::strncmp(format, "creating access", 15) == 0;
-    if (!creatingAccess && level < LIBVLC_WARNING)
-        return;
-    char text[512];
-    va_list copy;
-    va_copy(copy, args);
-    std::vsnprintf(text, sizeof text, format, copy);
-    va_end(copy);
-
-    std::lock_guard lock(logMutex_);
-    if (creatingAccess) {
-        const char* location = std::strstr(text, ": ");
-        if (!location)
-            return;
-        if (accessLocations_.size() > 256)
-            accessLocations_.clear();
-        accessLocations_[objectId] = location + 2;
-        return;
-    }
-    const auto found = accessLocations_.find(objectId);
-    if (found == accessLocations_.end())
-        return;
-    (void)module;
-
-    int status = 0;
-    if (std::sscanf(text, "HTTP %d error", &status) == 1 ||
-        std::sscanf(text, "error: HTTP/%*d.%*d %d", &status) == 1) {
-        // 416: the file is there but empty, so "bytes=0-" has nothing.
-        note(found->second, status == 404 || status == 410 ? PlaybackFailure::NotFound
-                            : status == 416                ? PlaybackFailure::NotPlayable
-                                                           : PlaybackFailure::Unreachable);
-        return;
-    }
-    static constexpr const char* unreachable[] = {
-        "connection failed", "cannot resolve", "cannot connect", "connection failure",
-        "failed to open a connection", "Connection refused",
-        // A server that keeps redirecting never gives the file.
-        "redirection loop", "too many redirections",
-    };
-    for (const char* pattern : unreachable) {
-        if (std::strstr(text, pattern)) {
-            note(found->second, PlaybackFailure::Unreachable);
-            return;
-        }
-    }
-}
-
-void VlcRuntime::note(const std::string& location, PlaybackFailure failure)
-{
-    if (failures_.size() > 256)
-        failures_.clear();
-    PlaybackFailure& known = failures_[location];
-    // "Not found" is the most telling: the fallback http module repeats the
-    // error in other words.
-    if (known != PlaybackFailure::NotFound)
-        known = failure;
-}
-
-PlaybackFailure VlcRuntime::takeFailure(const std::string& location)
-{
-    std::lock_guard lock(logMutex_);
-    const auto found = failures_.find(location);
-    if (found == failures_.end())
-        return PlaybackFailure::None;
-    const PlaybackFailure failure = found->second;
-    failures_.erase(found);
-    return failure;
+    // The instance itself stays: releasing it unloads libVLC's plugins,
+    // whose own leftovers would then show up as leaks of unknown origin, and
+    // a thread left past the bound would have it pulled from under it.
+    releaseStart();
+    threads_.joinAll(bound);
 }

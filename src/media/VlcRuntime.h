@@ -1,16 +1,17 @@
-// The process's one libVLC instance: created on a thread of its own the first
-// time an engine asks for it (so the splash never waits for libVLC), released
-// at the end of the process once every engine's worker has finished. Also
-// reads libVLC's log to learn why an address failed: libVLC's events only say
-// that it did.
+// The process's one libVLC instance and what goes with it: the threads the
+// players start, and the log that tells why an attempt failed. The instance
+// is created on a thread of its own the first time a factory asks for it (so
+// the splash never waits for libVLC). The runtime is never destroyed; its
+// threads are joined by shutdown(), which main() calls once the windows are
+// gone (and the last factory's owner does too).
 #pragma once
 
 #include <QString>
-#include <mutex>
-#include <string>
-#include <unordered_map>
+#include <atomic>
+#include <chrono>
 
-#include "media/MediaEngine.h"
+#include "media/AttemptLog.h"
+#include "media/ThreadSet.h"
 
 struct libvlc_instance_t;
 
@@ -18,6 +19,8 @@ class VlcRuntime {
 public:
     // The runtime of the process; the first call's audio output decides.
     static VlcRuntime& get(const QString& audioOutput);
+    // Null until some factory asked for the runtime.
+    static VlcRuntime* existing();
 
     // While held, the instance is not made (for at most kVlcStartHoldMs).
     static void holdStart();
@@ -26,32 +29,23 @@ public:
     // Waits for the instance; only for worker threads. Null if libVLC failed.
     libvlc_instance_t* instance();
 
-    // Why the last attempt at this location failed, as far as the log told;
-    // None if it told nothing. Forgets the answer.
-    PlaybackFailure takeFailure(const std::string& location);
+    ThreadSet& threads() { return threads_; }
+    AttemptLog& attempts() { return attempts_; }
 
-    // Every worker that uses the instance says when it starts and ends, so
-    // that the end of the process waits for outstanding work (bounded).
-    void workerStarted();
-    void workerFinished();
+    // Joins every thread of the players within `bound`.
+    void shutdown(std::chrono::milliseconds bound);
 
-    // For the log callback.
-    void logged(int level, const char* module, unsigned long long objectId, const char* format,
-                va_list args);
-
-    double instanceCreationSeconds() const { return creationSeconds_; }
+    double instanceCreationSeconds() const { return creationSeconds_.load(); }
 
 private:
     explicit VlcRuntime(const QString& audioOutput);
     void create(const std::string& audioOutput);
-    void note(const std::string& location, PlaybackFailure failure);
-    friend struct VlcRuntimeCloser;
-    void close();
+    void startCreating();
 
     struct Shared;
     Shared* shared_;
-    double creationSeconds_ = 0;
-    std::mutex logMutex_;
-    std::unordered_map<unsigned long long, std::string> accessLocations_;  // log object -> address
-    std::unordered_map<std::string, PlaybackFailure> failures_;
+    std::string audioOutput_;
+    std::atomic<double> creationSeconds_{0};
+    ThreadSet threads_;
+    AttemptLog attempts_;
 };

@@ -1,0 +1,47 @@
+// What libVLC's log says about each attempt at an address: why it failed
+// (libVLC's events only say that it did) and whether the server answered as
+// a broadcast does (ICY headers). Each attempt has a number of its own, so
+// that two players, or two attempts at one address, never take each other's
+// answers. Thread-safe: the log arrives on libVLC's threads.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "media/MediaEngine.h"
+
+class AttemptLog {
+public:
+    struct Findings {
+        PlaybackFailure failure = PlaybackFailure::None;
+        bool broadcast = false;    // the server sent icy-name, icy-br, icy-metaint...
+        bool carriesTitles = false;  // ... and icy-metaint: titles come inside the stream
+        bool rangeRefused = false;   // a resume at a byte offset was not granted
+    };
+
+    // A new attempt at `location` (as libVLC will name it); returns its number.
+    uint64_t begin(const std::string& location);
+    Findings findings(uint64_t attempt) const;
+
+    // libVLC's log callback hands every message here.
+    void logged(int level, uint64_t objectId, const char* format, va_list args);
+
+private:
+    struct Attempt {
+        uint64_t number = 0;
+        std::string location;
+        Findings findings;
+        bool resumeRequested = false;  // the last request asked for the file from a byte past 0
+    };
+    Attempt* attemptOf(uint64_t objectId);
+    void note(Attempt& attempt, const char* text);
+
+    mutable std::mutex mutex_;
+    uint64_t counter_ = 0;
+    std::deque<Attempt> attempts_;                        // the latest ones, oldest first
+    std::unordered_map<uint64_t, uint64_t> accessObjects_;  // libVLC object -> attempt
+};

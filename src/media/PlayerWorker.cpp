@@ -1,0 +1,238 @@
+#include "media/PlayerWorker.h"
+
+#include <vlc/vlc.h>
+
+#include <QFile>
+#include <string>
+
+#include "media/StationText.h"
+#include "media/StreamAddress.h"
+#include "media/VlcRuntime.h"
+
+PlayerWorker::PlayerWorker(VlcRuntime& runtime, std::shared_ptr<EngineLink> link, int networkCachingMs,
+                           int volume, bool muted)
+    : runtime_(runtime), link_(std::move(link)), networkCachingMs_(networkCachingMs), volume_(volume),
+      muted_(muted)
+{
+}
+
+void PlayerWorker::ensurePlayer()
+{
+    if (player_)
+        return;
+    libvlc_instance_t* vlc = runtime_.instance();
+    if (!vlc)
+        return;
+    player_ = libvlc_media_player_new(vlc);
+    if (player_ && link_->sink)
+        sendAudioToSink(player_, link_.get());
+}
+
+bool PlayerWorker::isCurrent(uint64_t generation, uint64_t attempt) const
+{
+    return link_->generation.load() == generation && generation_ == generation && context_ &&
+           context_->attempt == attempt;
+}
+
+void PlayerWorker::stopCurrent()
+{
+    if (!player_)
+        return;
+    if (context_)
+        detachEvents(player_, current_.media, context_.get());
+    libvlc_media_player_stop(player_);  // closes the connection
+    context_.reset();
+    if (current_.media) {
+        libvlc_media_release(current_.media);
+        current_.media = nullptr;
+    }
+}
+
+void PlayerWorker::clearPending()
+{
+    for (auto& candidate : pending_)
+        libvlc_media_release(candidate.media);
+    pending_.clear();
+}
+
+void PlayerWorker::halt()
+{
+    stopCurrent();
+    clearPending();
+}
+
+void PlayerWorker::open(uint64_t wanted, const QString& url)
+{
+    if (link_->generation.load() != wanted)
+        return;  // replaced or stopped before its turn came
+    halt();
+    generation_ = wanted;
+    ensurePlayer();
+    libvlc_instance_t* vlc = runtime_.instance();
+    if (!player_ || !vlc) {
+        link_->post(VlcEvent::of(wanted, 0, VlcEvent::Exhausted));
+        return;
+    }
+    const int group = ++groupCounter_;
+    if (!StreamAddress::isLocation(url)) {
+        // A bare path must go to libVLC as a path: as a location it reaches
+        // the wrong module and stays opening.
+        if (libvlc_media_t* media = libvlc_media_new_path(vlc, QFile::encodeName(url).constData()))
+            pending_.push_back({media, group, false});
+    } else {
+        for (const QString& location : StreamAddress::candidatesOf(url)) {
+            if (libvlc_media_t* media = libvlc_media_new_location(vlc, location.toUtf8().constData()))
+                pending_.push_back({media, group, false});
+        }
+    }
+    startNext(wanted);
+}
+
+void PlayerWorker::startNext(uint64_t wanted)
+{
+    if (pending_.empty()) {
+        link_->post(VlcEvent::of(wanted, 0, VlcEvent::Exhausted));
+        return;
+    }
+    current_ = pending_.front();
+    pending_.pop_front();
+    const std::string networkCaching = ":network-caching=" + std::to_string(networkCachingMs_);
+    libvlc_media_add_option(current_.media, networkCaching.c_str());
+
+    std::string location;
+    if (char* mrl = libvlc_media_get_mrl(current_.media)) {
+        location = mrl;
+        libvlc_free(mrl);
+    }
+    context_ = std::make_unique<AttemptContext>();
+    context_->link = link_;
+    context_->generation = wanted;
+    context_->attempt = runtime_.attempts().begin(location);
+    attachEvents(player_, current_.media, context_.get());
+    libvlc_media_player_set_media(player_, current_.media);
+    libvlc_audio_set_volume(player_, volume_);
+    libvlc_audio_set_mute(player_, muted_);
+
+    VlcEvent started = VlcEvent::of(wanted, context_->attempt, VlcEvent::ItemStarted);
+    started.value = current_.playlistEntry;
+    started.text = QString::fromStdString(location);
+    link_->post(std::move(started));
+    if (link_->generation.load() != wanted)
+        return;  // stopped meanwhile: the stop task follows
+    link_->audio.openFor(wanted, link_->generation);
+    libvlc_media_player_play(player_);
+}
+
+std::deque<PlayerWorker::Candidate> PlayerWorker::entriesOfCurrent()
+{
+    // A playlist plays nothing itself: its entries come as sub-items.
+    std::deque<Candidate> entries;
+    libvlc_media_list_t* subitems = current_.media ? libvlc_media_subitems(current_.media) : nullptr;
+    if (!subitems)
+        return entries;
+    libvlc_media_list_lock(subitems);
+    const int count = libvlc_media_list_count(subitems);
+    for (int i = 0; i < count; ++i) {
+        libvlc_media_t* entry = libvlc_media_list_item_at_index(subitems, i);
+        if (!entry)
+            continue;
+        const int group = ++groupCounter_;
+        // An entry on mms:// gets the same HTTP-first treatment as an
+        // address of the window.
+        if (char* mrl = libvlc_media_get_mrl(entry)) {
+            const QStringList candidates = StreamAddress::candidatesOf(QString::fromUtf8(mrl));
+            libvlc_free(mrl);
+            if (candidates.size() > 1) {
+                if (libvlc_media_t* variant =
+                        libvlc_media_new_location(runtime_.instance(), candidates.first().toUtf8().constData()))
+                    entries.push_back({variant, group, true});
+            }
+        }
+        entries.push_back({entry, group, true});
+    }
+    libvlc_media_list_unlock(subitems);
+    libvlc_media_list_release(subitems);
+    return entries;
+}
+
+void PlayerWorker::advance(uint64_t wanted, uint64_t attempt, bool played)
+{
+    if (!isCurrent(wanted, attempt))
+        return;
+    std::deque<Candidate> entries = entriesOfCurrent();
+    const int playedGroup = current_.group;
+    stopCurrent();
+    if (played) {
+        std::erase_if(pending_, [&](const Candidate& candidate) {
+            if (candidate.group != playedGroup)
+                return false;
+            libvlc_media_release(candidate.media);
+            return true;
+        });
+    }
+    pending_.insert(pending_.begin(), entries.begin(), entries.end());
+    startNext(wanted);
+}
+
+void PlayerWorker::release()
+{
+    halt();
+    if (player_) {
+        libvlc_media_player_release(player_);
+        player_ = nullptr;
+    }
+}
+
+void PlayerWorker::pause(uint64_t generation)
+{
+    if (generation_ == generation && player_)
+        libvlc_media_player_set_pause(player_, 1);
+}
+
+void PlayerWorker::resume(uint64_t generation)
+{
+    if (generation_ != generation || !player_)
+        return;
+    link_->audio.openFor(generation, link_->generation);
+    libvlc_media_player_set_pause(player_, 0);
+}
+
+void PlayerWorker::seek(uint64_t generation, long long timeMs)
+{
+    if (generation_ == generation && player_)
+        libvlc_media_player_set_time(player_, timeMs);
+}
+
+void PlayerWorker::setVolume(int volume)
+{
+    volume_ = volume;
+    if (player_)
+        libvlc_audio_set_volume(player_, volume);
+}
+
+void PlayerWorker::setMuted(bool muted)
+{
+    muted_ = muted;
+    if (player_)
+        libvlc_audio_set_mute(player_, muted);
+}
+
+void PlayerWorker::fetchTitles(uint64_t wanted, uint64_t attempt)
+{
+    if (!isCurrent(wanted, attempt) || !current_.media)
+        return;
+    // Posted even when empty: libVLC leaves a title it could not decode
+    // empty, and the engine then reads it from the server.
+    char* nowPlaying = libvlc_media_get_meta(current_.media, libvlc_meta_NowPlaying);
+    VlcEvent now = VlcEvent::of(wanted, attempt, VlcEvent::NowPlaying);
+    if (nowPlaying)
+        now.text = decodeStationText(QByteArray(nowPlaying));
+    libvlc_free(nowPlaying);
+    link_->post(std::move(now));
+    if (char* title = libvlc_media_get_meta(current_.media, libvlc_meta_Title)) {
+        VlcEvent event = VlcEvent::of(wanted, attempt, VlcEvent::Title);
+        event.text = QString::fromUtf8(title);
+        libvlc_free(title);
+        link_->post(std::move(event));
+    }
+}

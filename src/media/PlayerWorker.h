@@ -1,0 +1,65 @@
+// The worker side of an engine: every libVLC call that can block, made on
+// the engine's worker thread in the order the engine asked. It creates the
+// player, opens an address as a queue of candidates (the address, its
+// mmsh:// variant, a playlist's entries), moves to the next candidate when
+// one ends, halts, and releases. Only the worker thread touches it.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "media/VlcCallbacks.h"
+
+struct libvlc_media_player_t;
+struct libvlc_media_t;
+class VlcRuntime;
+
+class PlayerWorker {
+public:
+    PlayerWorker(VlcRuntime& runtime, std::shared_ptr<EngineLink> link, int networkCachingMs, int volume,
+                 bool muted);
+
+    void ensurePlayer();
+    // Replaces what plays with the candidates of `url`, if `generation` is
+    // still wanted.
+    void open(uint64_t generation, const QString& url);
+    // The attempt ended (played says whether it sounded): its playlist
+    // entries, or the next candidate, are tried.
+    void advance(uint64_t generation, uint64_t attempt, bool played);
+    void halt();  // stops and forgets what plays, and what was still to try
+    void release();
+
+    void pause(uint64_t generation);
+    void resume(uint64_t generation);
+    void seek(uint64_t generation, long long timeMs);
+    void setVolume(int volume);
+    void setMuted(bool muted);
+    // Asks libVLC for the titles of the attempt, after it said they changed.
+    void fetchTitles(uint64_t generation, uint64_t attempt);
+
+private:
+    struct Candidate {
+        libvlc_media_t* media = nullptr;
+        int group = 0;  // alternatives of one stream: once one played, the rest are dropped
+        bool playlistEntry = false;
+    };
+    bool isCurrent(uint64_t generation, uint64_t attempt) const;
+    void startNext(uint64_t generation);
+    void stopCurrent();
+    void clearPending();
+    std::deque<Candidate> entriesOfCurrent();
+
+    VlcRuntime& runtime_;
+    std::shared_ptr<EngineLink> link_;
+    int networkCachingMs_;
+    int volume_;
+    bool muted_;
+    libvlc_media_player_t* player_ = nullptr;
+    uint64_t generation_ = 0;
+    Candidate current_;
+    int groupCounter_ = 0;
+    std::unique_ptr<AttemptContext> context_;
+    std::deque<Candidate> pending_;
+};

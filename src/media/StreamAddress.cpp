@@ -1,0 +1,46 @@
+#include "media/StreamAddress.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace StreamAddress {
+
+bool isLocation(const QString& url)
+{
+    const int colon = url.indexOf(QLatin1String("://"));
+    return colon > 1;
+}
+
+QString titleOf(const QString& url)
+{
+    if (!isLocation(url))
+        return QFileInfo(url).fileName();
+    const QUrl parsed(url);
+    QString name = parsed.fileName(QUrl::FullyDecoded);
+    if (name.isEmpty())
+        name = parsed.host();
+    return name.isEmpty() ? url : name;
+}
+
+QStringList candidatesOf(const QString& location)
+{
+    if (location.startsWith(QLatin1String("mms://"), Qt::CaseInsensitive))
+        return {QStringLiteral("mmsh://") + location.mid(6), location};
+    return {location};
+}
+
+bool isBroadcastScheme(const QString& location)
+{
+    return location.startsWith(QLatin1String("mms://"), Qt::CaseInsensitive) ||
+           location.startsWith(QLatin1String("mmsh://"), Qt::CaseInsensitive) ||
+           location.startsWith(QLatin1String("mmst://"), Qt::CaseInsensitive) ||
+           location.startsWith(QLatin1String("mmsu://"), Qt::CaseInsensitive);
+}
+
+bool isPlainHttp(const QString& location)
+{
+    return location.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           location.startsWith(QLatin1String("icyx://"), Qt::CaseInsensitive);
+}
+
+}  // namespace StreamAddress

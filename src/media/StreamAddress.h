@@ -1,0 +1,29 @@
+// The rules for the addresses a player is given: a path or a location, what
+// to try for it, and which ones are broadcasts by their very kind.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace StreamAddress {
+
+// "C:/x" and "/x/y.wav" are paths, "mms://x" a location.
+bool isLocation(const QString& url);
+
+// What the display shows before the stream names itself: the file name, or
+// the host of a location without one.
+QString titleOf(const QString& url);
+
+// The locations to try for one location, in order: an mms:// address is
+// tried as MMS over HTTP (mmsh://) first, which most servers speak, then as
+// given (libVLC's mms access tries the binary protocol for some 20 s).
+QStringList candidatesOf(const QString& location);
+
+// Windows Media streaming (mms, mmsh) only ever carries broadcasts here.
+bool isBroadcastScheme(const QString& location);
+
+// A plain http location, which a title can be read from directly
+// (libVLC names ICY streams icyx://).
+bool isPlainHttp(const QString& location);
+
+}  // namespace StreamAddress

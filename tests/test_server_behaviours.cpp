@@ -1,0 +1,302 @@
+// One surah file and one station, each served the ways real servers and
+// proxies serve them: with and without a length, chunked, cut part-way with
+// and without a resume, stalled, with ICY headers at several metadata
+// intervals and without. Through the real engine, and for the surah through
+// the real Rec window: the states seen, what the server was asked (how
+// often, which byte ranges), and that no part of a file is heard twice.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/Forms.h"
+#include "fixtures/AudioTap.h"
+#include "fixtures/FixtureServer.h"
+#include "fixtures/TestContext.h"
+#include "media/PlayerWidget.h"
+#include "media/VlcFactory.h"
+#include "windows/ChangeForm.h"
+#include "windows/RecForm.h"
+
+Q_DECLARE_METATYPE(PlaybackFailure)
+Q_DECLARE_METATYPE(FixtureServer::Route)
+
+namespace {
+
+using B = FixtureServer::Behaviour;
+using Framing = FixtureServer::Framing;
+using Resume = FixtureServer::Resume;
+
+// tone.mp3: 155 MPEG frames of 1152 stereo samples at 44.1 kHz.
+constexpr qint64 kToneSamples = 155 * 1152 * 2;
+constexpr qint64 kToneCut = 32391;  // bytes: about half the file
+// libVLC may hold back the last frames of a cut stream.
+constexpr qint64 kFrameSlack = 4 * 1152 * 2;
+
+// Every play state an engine went through, without repeats.
+struct StateLog {
+    explicit StateLog(MediaEngine& engine) : engine(engine)
+    {
+        states << engine.playState();
+        QObject::connect(&engine, &MediaEngine::statusChanged, &engine, [this] {
+            if (states.last() != this->engine.playState())
+                states << this->engine.playState();
+        });
+    }
+    MediaEngine& engine;
+    QList<int> states;
+};
+
+FixtureServer::Route toneRoute(B behaviour, Framing framing, Resume resume = Resume::Honour)
+{
+    FixtureServer::Route route;
+    route.behaviour = behaviour;
+    route.body = fixtureAudio("tone.mp3");
+    route.contentType = "audio/mpeg";
+    route.framing = framing;
+    route.resume = resume;
+    route.cutAfterBytes = kToneCut;
+    route.stallAfterBytes = kToneCut;
+    return route;
+}
+
+FixtureServer::Route stationRoute(int icyMetaInterval, bool icyBitrate)
+{
+    FixtureServer::Route route;
+    route.behaviour = B::LiveStream;
+    route.body = fixtureAudio("stream.mp3");
+    route.contentType = "audio/mpeg";
+    route.bytesPerSecond = 16000;
+    route.icyMetaInterval = icyMetaInterval;
+    route.streamTitle = "Fixture";
+    route.icyBitrate = icyBitrate;
+    return route;
+}
+
+const QString resumeRange = QStringLiteral("bytes=%1-").arg(kToneCut);
+
+// The surah's rows, for the engine and for Rec alike.
+void addFileRows()
+{
+    QTest::addColumn<FixtureServer::Route>("route");
+    QTest::addColumn<int>("endState");
+    QTest::addColumn<PlaybackFailure>("failure");
+    QTest::addColumn<QStringList>("ranges");  // of the requests after the first
+    QTest::addColumn<bool>("heardWhole");     // every sample of the file, once
+
+    const QStringList none;
+    QTest::newRow("with Content-Length")
+        << toneRoute(B::File, Framing::Length) << PlayState::Stopped << PlaybackFailure::None << none << true;
+    QTest::newRow("no length, closed at its end")
+        << toneRoute(B::File, Framing::CloseDelimited) << PlayState::Stopped << PlaybackFailure::None << none
+        << true;
+    QTest::newRow("chunked")
+        << toneRoute(B::File, Framing::Chunked) << PlayState::Stopped << PlaybackFailure::None << none << true;
+    QTest::newRow("cut, resumed from the byte it stopped at")
+        << toneRoute(B::CutMidBody, Framing::Length) << PlayState::Stopped << PlaybackFailure::None
+        << QStringList{resumeRange} << true;
+    QTest::newRow("cut, resume answered from the start (200)")
+        << toneRoute(B::CutMidBody, Framing::Length, Resume::IgnoreRange) << PlayState::Ready
+        << PlaybackFailure::NoAnswer << QStringList{resumeRange} << false;
+    QTest::newRow("cut, resume refused (416)")
+        << toneRoute(B::CutMidBody, Framing::Length, Resume::Refuse) << PlayState::Ready
+        << PlaybackFailure::NoAnswer << QStringList{resumeRange} << false;
+    QTest::newRow("no length, stalls")
+        << toneRoute(B::StallMidBody, Framing::CloseDelimited) << PlayState::Ready << PlaybackFailure::NoAnswer
+        << none << false;
+    QTest::newRow("chunked, stalls")
+        << toneRoute(B::StallMidBody, Framing::Chunked) << PlayState::Ready << PlaybackFailure::NoAnswer << none
+        << false;
+    // Neither HTTP/1.0 nor libVLC (which takes a chunked body that lacks its
+    // last chunk for a whole one) tells these from an end: what arrived is
+    // heard, and the file is not asked for again.
+    QTest::newRow("no length, cut")
+        << toneRoute(B::CutMidBody, Framing::CloseDelimited) << PlayState::Stopped << PlaybackFailure::None
+        << none << false;
+    QTest::newRow("chunked, cut")
+        << toneRoute(B::CutMidBody, Framing::Chunked) << PlayState::Stopped << PlaybackFailure::None << none
+        << false;
+}
+
+// A stall or a failure shows within this of the request: the file's
+// no-progress limit (12 s) and the time to notice it.
+constexpr int kEndBoundMs = 15000;
+
+}  // namespace
+
+class TestServerBehaviours : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void fileThroughTheEngine_data() { addFileRows(); }
+    void fileThroughTheEngine();
+    void fileThroughRec_data() { addFileRows(); }
+    void fileThroughRec();
+    void stationThatDrops_data();
+    void stationThatDrops();
+    void stationThatStalls();
+
+private:
+    QString serve(const FixtureServer::Route& route)
+    {
+        const QString path = QStringLiteral("/quran3/21/%1.mp3").arg(++served_, 3, 10, QLatin1Char('0'));
+        server_.setRoute(path, route);
+        return path;
+    }
+    void checkRequests(const QString& path, const QStringList& laterRanges);
+    void checkHeard(const MediaEngine* engine, bool heardWhole);
+
+    FixtureServer server_;
+    std::shared_ptr<AudioTap> tap_ = std::make_shared<AudioTap>();
+    EngineFactory engines_;
+    int served_ = 0;
+};
+
+void TestServerBehaviours::initTestCase()
+{
+    VlcOptions options = tap_->vlcOptions();
+    options.reconnectPausesMs = {300, 600};
+    engines_ = vlcEngineFactory(options);
+}
+
+void TestServerBehaviours::checkRequests(const QString& path, const QStringList& laterRanges)
+{
+    const QStringList ranges = server_.ranges(path);
+    QVERIFY2(!ranges.isEmpty(), "the file was asked for");
+    // The first request asks for the whole file (libVLC says "bytes=0-"),
+    // never for it again.
+    QVERIFY2(ranges.first().isEmpty() || ranges.first() == QLatin1String("bytes=0-"), qPrintable(ranges.first()));
+    QCOMPARE(ranges.mid(1), laterRanges);
+}
+
+void TestServerBehaviours::checkHeard(const MediaEngine* engine, bool heardWhole)
+{
+    const qint64 samples = tap_->samples(engine);
+    // Never more than the file holds: nothing was heard twice.
+    QVERIFY2(samples <= kToneSamples, qPrintable(QStringLiteral("%1 samples").arg(samples)));
+    if (heardWhole)
+        QVERIFY2(samples >= kToneSamples - kFrameSlack, qPrintable(QStringLiteral("%1 samples").arg(samples)));
+    else
+        QVERIFY(tap_->nonSilentSamples(engine) > 0);
+}
+
+void TestServerBehaviours::fileThroughTheEngine()
+{
+    QFETCH(FixtureServer::Route, route);
+    QFETCH(int, endState);
+    QFETCH(PlaybackFailure, failure);
+    QFETCH(QStringList, ranges);
+    QFETCH(bool, heardWhole);
+    const QString path = serve(route);
+
+    auto engine = engines_(PlayerSettings{});
+    StateLog log(*engine);
+    QElapsedTimer clock;
+    clock.start();
+    engine->setUrl(server_.url(path));
+    QTRY_VERIFY_WITH_TIMEOUT(log.states.contains(PlayState::Playing), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->playState() == PlayState::Stopped || engine->playState() == PlayState::Ready,
+                             kEndBoundMs + 5000);
+    QVERIFY2(clock.elapsed() <= kEndBoundMs, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    QCOMPARE(engine->playState(), endState);
+    QCOMPARE(engine->status().failure, failure);
+    QVERIFY(!log.states.contains(PlayState::Reconnecting));
+    QCOMPARE(log.states.count(PlayState::Stopped) + log.states.count(PlayState::Ready), 1);
+    checkRequests(path, ranges);
+    checkHeard(engine.get(), heardWhole);
+}
+
+void TestServerBehaviours::fileThroughRec()
+{
+    QFETCH(FixtureServer::Route, route);
+    QFETCH(int, endState);
+    QFETCH(PlaybackFailure, failure);
+    QFETCH(QStringList, ranges);
+    QFETCH(bool, heardWhole);
+
+    Hosts hosts = testHosts();
+    hosts.archive = server_.hostPort();
+    TestApp app(hosts, engines_);
+    app.forms->show(app.forms->change());
+    app.forms->change().List1->setCurrentRow(0);  // folder 21
+    app.forms->change().Command1->click();
+    RecForm& rec = app.forms->Rec();
+    const QString path = serve(route);
+    rec.List1->setCurrentRow(served_ - 1);  // the surah whose number the path has
+    MediaEngine& engine = rec.RecPlayer->engine();
+
+    rec.Command4->click();
+    QCOMPARE(rec.ReallyURL->text(), server_.url(path));
+    StateLog log(engine);  // from here on, after the Play branch's own stop
+    QTRY_VERIFY_WITH_TIMEOUT(log.states.contains(PlayState::Playing), 8000);
+    // Back to Idle by the watch, once the player reports the end.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.Command4->text(), RecForm::playCaption, kEndBoundMs + 5000);
+    QVERIFY(rec.List1->isEnabled());
+    QVERIFY(log.states.contains(endState));
+    QVERIFY(!log.states.contains(PlayState::Reconnecting));
+    QCOMPARE(engine.status().failure, failure);
+    checkRequests(path, ranges);
+    checkHeard(&engine, heardWhole);
+}
+
+void TestServerBehaviours::stationThatDrops_data()
+{
+    QTest::addColumn<FixtureServer::Route>("route");
+    QTest::addColumn<bool>("rejoined");
+    QTest::newRow("icy-br") << stationRoute(0, true) << true;
+    QTest::newRow("titles every 8000 bytes") << stationRoute(8000, true) << true;
+    QTest::newRow("titles every 32000 bytes, no icy-br") << stationRoute(32000, false) << true;
+    // Nothing in the answer says broadcast: it is taken for a file served
+    // without a length, which ended.
+    QTest::newRow("no ICY headers") << stationRoute(0, false) << false;
+}
+
+void TestServerBehaviours::stationThatDrops()
+{
+    QFETCH(FixtureServer::Route, route);
+    QFETCH(bool, rejoined);
+    const QString path = serve(route);
+    auto engine = engines_(PlayerSettings{});
+    engine->setUrl(server_.url(path));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(tap_->nonSilentSamples(engine.get()) > 0, 4000);
+    StateLog log(*engine);
+
+    server_.dropConnections(path);
+    if (rejoined) {
+        // Rejoined where the broadcast now is: by the engine's schedule
+        // (reading 11 meanwhile), or at once by libVLC's own ICY access.
+        QTRY_VERIFY_WITH_TIMEOUT(server_.requestCount(path) >= 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 10000);
+        QVERIFY(!log.states.contains(PlayState::Stopped) && !log.states.contains(PlayState::Ready));
+        const qint64 heard = tap_->nonSilentSamples(engine.get());
+        QTRY_VERIFY_WITH_TIMEOUT(tap_->nonSilentSamples(engine.get()) > heard, 4000);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, 5000);
+        QVERIFY(!log.states.contains(PlayState::Reconnecting));
+        QCOMPARE(server_.requestCount(path), 1);
+    }
+    engine->stop();
+}
+
+void TestServerBehaviours::stationThatStalls()
+{
+    const QString path = serve(stationRoute(16000, true));
+    VlcOptions options = tap_->vlcOptions();
+    options.reconnectPausesMs = {300, 600};
+    options.liveStallTimeoutMs = 3000;
+    auto engine = vlcEngineFactory(options)(PlayerSettings{});
+    engine->setUrl(server_.url(path));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 8000);
+    StateLog log(*engine);
+    server_.holdLiveStreams(path, true);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, 8000);
+    server_.holdLiveStreams(path, false);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 10000);
+    QVERIFY(server_.requestCount(path) >= 2);
+    engine->stop();
+}
+
+QTEST_MAIN(TestServerBehaviours)
+#include "test_server_behaviours.moc"
