@@ -17,6 +17,7 @@ enum class PlaybackFailure {
     Unreachable,  // refused, unknown host, server error
     NoAnswer,     // the server accepted but sent nothing in time, or stopped sending
     NotPlayable,  // the bytes are no audio we can decode
+    NoSoundOutput,  // the sound server went away and did not come back in time
 };
 
 // What the player's display shows; read after statusChanged().
@@ -26,6 +27,7 @@ struct PlaybackStatus {
     int bufferingPercent = 0;
     QString title;       // the file or station name
     QString nowPlaying;  // what the stream says it plays now (its ICY title), if it says
+    bool soundOutputLost = false;  // the sound server went away; waiting for it to return
     long long timeMs = 0;
     long long lengthMs = 0;  // 0 for live streams
     bool seekable = false;

@@ -9,6 +9,7 @@ QString failureText(PlaybackFailure failure)
     case PlaybackFailure::Unreachable: return QStringLiteral("تعذّر الوصول إلى الخادم");
     case PlaybackFailure::NoAnswer: return QStringLiteral("لم يستجب الخادم");
     case PlaybackFailure::NotPlayable: return QStringLiteral("البيانات غير صالحة للتشغيل");
+    case PlaybackFailure::NoSoundOutput: return QStringLiteral("تعذّر الوصول إلى مخرج الصوت");
     case PlaybackFailure::None: break;
     }
     return QStringLiteral("تعذّر التشغيل");
@@ -18,6 +19,9 @@ QString failureText(PlaybackFailure failure)
 
 QString playerStatusText(const PlaybackStatus& status)
 {
+    const bool waiting = status.playState == PlayState::Paused || status.playState == PlayState::Reconnecting;
+    if (status.soundOutputLost && waiting)
+        return QStringLiteral("انقطع مخرج الصوت، جارٍ انتظار عودته…");
     switch (status.playState) {
     case PlayState::Stopped:
         // Stopped right after a failure: still say why.

@@ -61,12 +61,13 @@ void PlayerWorker::halt()
     clearPending();
 }
 
-void PlayerWorker::open(uint64_t wanted, const QString& url)
+void PlayerWorker::open(uint64_t wanted, const QString& url, long long startAtMs)
 {
     if (link_->generation.load() != wanted)
         return;  // replaced or stopped before its turn came
     halt();
     generation_ = wanted;
+    startAtMs_ = startAtMs;
     ensurePlayer();
     libvlc_instance_t* vlc = runtime_.instance();
     if (!player_ || !vlc) {
@@ -98,6 +99,10 @@ void PlayerWorker::startNext(uint64_t wanted)
     pending_.pop_front();
     const std::string networkCaching = ":network-caching=" + std::to_string(networkCachingMs_);
     libvlc_media_add_option(current_.media, networkCaching.c_str());
+    if (startAtMs_ > 0) {
+        const std::string startTime = ":start-time=" + std::to_string(startAtMs_ / 1000.0);
+        libvlc_media_add_option(current_.media, startTime.c_str());
+    }
 
     std::string location;
     if (char* mrl = libvlc_media_get_mrl(current_.media)) {

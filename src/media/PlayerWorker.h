@@ -23,8 +23,8 @@ public:
 
     void ensurePlayer();
     // Replaces what plays with the candidates of `url`, if `generation` is
-    // still wanted.
-    void open(uint64_t generation, const QString& url);
+    // still wanted; a file from `startAtMs` on.
+    void open(uint64_t generation, const QString& url, long long startAtMs = 0);
     // The attempt ended (played says whether it sounded): its playlist
     // entries, or the next candidate, are tried.
     void advance(uint64_t generation, uint64_t attempt, bool played);
@@ -58,6 +58,7 @@ private:
     bool muted_;
     libvlc_media_player_t* player_ = nullptr;
     uint64_t generation_ = 0;
+    long long startAtMs_ = 0;
     Candidate current_;
     int groupCounter_ = 0;
     std::unique_ptr<AttemptContext> context_;

@@ -33,6 +33,16 @@ VlcEngine::VlcEngine(VlcRuntime& runtime, const VlcOptions& options, const Playe
     connect(&watchdog_, &QTimer::timeout, this, &VlcEngine::onWatchdog);
     reconnectPause_.setSingleShot(true);
     connect(&reconnectPause_, &QTimer::timeout, this, &VlcEngine::reconnectNow);
+    soundOutputRetry_.setSingleShot(true);
+    soundOutputRetry_.setInterval(options.soundOutputRetryMs);
+    connect(&soundOutputRetry_, &QTimer::timeout, this, &VlcEngine::retrySoundOutput);
+    soundOutputCheck_.setSingleShot(true);
+    soundOutputCheck_.setInterval(kSoundOutputCheckMs);
+    connect(&soundOutputCheck_, &QTimer::timeout, this, &VlcEngine::soundOutputBack);
+    runtime.watchSoundOutput(link_);
+
+    titleReread_.setSingleShot(true);
+    connect(&titleReread_, &QTimer::timeout, this, &VlcEngine::readRawTitle);
     titleWait_.setSingleShot(true);
     titleWait_.setInterval(options.rawTitleWaitMs);
     connect(&titleWait_, &QTimer::timeout, this, [this] {
@@ -55,6 +65,7 @@ VlcEngine::~VlcEngine()
 void VlcEngine::setUrl(const QString& url)
 {
     endReconnecting();
+    endSoundOutputWait();
     url_ = url;
     status_.title = StreamAddress::titleOf(url);
     status_.nowPlaying.clear();
@@ -63,12 +74,12 @@ void VlcEngine::setUrl(const QString& url)
     changed();
 }
 
-void VlcEngine::open()
+void VlcEngine::open(long long startAtMs)
 {
     halt();
     restartWatchdog();
     const uint64_t generation = generation_;
-    worker_->post([side = side_, generation, url = url_] { side->open(generation, url); });
+    worker_->post([side = side_, generation, url = url_, startAtMs] { side->open(generation, url, startAtMs); });
 }
 
 void VlcEngine::stop()
@@ -78,6 +89,7 @@ void VlcEngine::stop()
     const PlaybackFailure reason =
         status_.playState == PlayState::Ready ? status_.failure : PlaybackFailure::None;
     endReconnecting();
+    endSoundOutputWait();
     halt();
     status_.failure = reason;
     status_.nowPlaying.clear();
@@ -91,6 +103,7 @@ void VlcEngine::halt()
     link_->audio.close();
     watchdog_.stop();
     titleWait_.stop();
+    titleReread_.stop();
     worker_->post([side = side_] { side->halt(); });
 }
 
@@ -113,6 +126,7 @@ void VlcEngine::newGeneration()
 void VlcEngine::fail(PlaybackFailure failure)
 {
     endReconnecting();
+    endSoundOutputWait();
     halt();
     status_.failure = failure;
     status_.nowPlaying.clear();
@@ -130,6 +144,10 @@ void VlcEngine::setEnabled(bool enabled)
 
 void VlcEngine::play()
 {
+    if (soundOutputLost_) {
+        retrySoundOutput();  // at once, rather than at the next try
+        return;
+    }
     if (status_.playState == PlayState::Paused) {
         setState(PlayState::Playing);
         restartWatchdog();
@@ -143,6 +161,8 @@ void VlcEngine::play()
 
 void VlcEngine::pause()
 {
+    if (soundOutputLost_)
+        return;  // nothing sounds; the wait goes on
     if (status_.playState != PlayState::Playing && status_.playState != PlayState::Buffering)
         return;
     setState(PlayState::Paused);

@@ -20,6 +20,10 @@ class PlayerWorker;
 class SerialWorker;
 class VlcRuntime;
 
+// How long an attempt must play without the sound output failing again to
+// count as having it back.
+inline constexpr int kSoundOutputCheckMs = 1500;
+
 class VlcEngine : public MediaEngine {
     Q_OBJECT
 public:
@@ -57,7 +61,7 @@ private:
     bool onNowPlaying(const VlcEvent& event);
     void onAudioOutputLost();
 
-    void open();          // the address again, under a new generation
+    void open(long long startAtMs = 0);  // the address again, under a new generation
     void halt();          // silence, forget the attempt, stop the worker's player
     void fail(PlaybackFailure failure);
     void settle();        // playing or buffering once libVLC plays and audio was found
@@ -73,6 +77,9 @@ private:
     void reconnectNow();
     void endReconnecting();
     void readRawTitle();
+    void retrySoundOutput();
+    void soundOutputBack();
+    void endSoundOutputWait();
     long long nowMs() const { return clock_.elapsed(); }
 
     VlcRuntime& runtime_;
@@ -102,8 +109,16 @@ private:
     QTimer reconnectPause_;
     PlaybackFailure reconnectFailure_ = PlaybackFailure::None;  // of the latest attempt
 
+    // Waiting for the sound output to come back (a restarted sound server).
+    bool soundOutputLost_ = false;
+    long long soundOutputLostAtMs_ = 0;
+    long long resumeAtMs_ = 0;  // where a file goes on
+    QTimer soundOutputRetry_;
+    QTimer soundOutputCheck_;   // an attempt that plays this long without a new loss got it back
+
     // Reading a title libVLC could not pass on from the server.
     QTimer titleWait_;
+    QTimer titleReread_;
     std::shared_ptr<std::atomic<bool>> titleReadBusy_ = std::make_shared<std::atomic<bool>>(false);
     long long titleReadAtMs_ = -1;
 };

@@ -71,6 +71,7 @@ void VlcEngine::onExhausted()
     if (reconnecting_) {
         waitBeforeAttempt(lastFailure_);
     } else if (addressHadAudio_) {
+        endSoundOutputWait();
         halt();
         setState(PlayState::Stopped);  // played to its end
         changed();
@@ -132,7 +133,14 @@ void VlcEngine::settle()
 {
     // Playing only once libVLC plays and audio has been found; until then
     // the address is still transitioning (a playlist "plays" too).
-    if (status_.playState == PlayState::Paused || !vlcPlaying_ || !itemHasAudio_)
+    if (!vlcPlaying_ || !itemHasAudio_)
+        return;
+    if (soundOutputLost_) {
+        if (!soundOutputCheck_.isActive())
+            soundOutputCheck_.start();
+        return;
+    }
+    if (status_.playState == PlayState::Paused)
         return;
     const bool filled = status_.bufferingPercent >= 100;
     if (reconnecting_) {

@@ -102,8 +102,65 @@ void VlcEngine::endReconnecting()
     reconnectPause_.stop();
 }
 
+// ---- the sound output going away ---------------------------------------------
+
 void VlcEngine::onAudioOutputLost()
 {
+    if (soundOutputLost_) {
+        // An attempt made while it is still away: try again a while after
+        // the last sign of it.
+        soundOutputCheck_.stop();
+        halt();
+        soundOutputRetry_.start();
+        return;
+    }
+    if (status_.playState != PlayState::Playing && status_.playState != PlayState::Buffering)
+        return;  // nothing was sounding
+    // libVLC's player goes on "playing" into the dead server: the display
+    // says so at once, and the address is opened again until the sound has
+    // somewhere to go, a broadcast where it now is, a file where it was.
+    const bool broadcast = isBroadcast();
+    resumeAtMs_ = broadcast ? 0 : status_.timeMs;
+    endReconnecting();
+    halt();
+    soundOutputLost_ = true;
+    soundOutputLostAtMs_ = nowMs();
+    status_.soundOutputLost = true;
+    setState(broadcast ? PlayState::Reconnecting : PlayState::Paused);
+    soundOutputRetry_.start();
+    changed();
+}
+
+void VlcEngine::retrySoundOutput()
+{
+    soundOutputRetry_.stop();
+    if (!soundOutputLost_)
+        return;
+    if (nowMs() - soundOutputLostAtMs_ >= options_.reconnectForMs) {
+        fail(PlaybackFailure::NoSoundOutput);
+        return;
+    }
+    const int shown = status_.playState;
+    open(resumeAtMs_);
+    setState(shown);  // still waiting, until the attempt sounds for a while
+}
+
+void VlcEngine::soundOutputBack()
+{
+    if (!soundOutputLost_)
+        return;
+    endSoundOutputWait();
+    setState(PlayState::Playing);
+    restartWatchdog();
+    changed();
+}
+
+void VlcEngine::endSoundOutputWait()
+{
+    soundOutputLost_ = false;
+    status_.soundOutputLost = false;
+    soundOutputRetry_.stop();
+    soundOutputCheck_.stop();
 }
 
 // ---- a title libVLC could not pass on ----------------------------------------
@@ -114,8 +171,14 @@ void VlcEngine::readRawTitle()
     // at most once per interval.
     if (!runtime_.attempts().findings(attempt_).carriesTitles || !StreamAddress::isPlainHttp(attemptLocation_))
         return;
-    if (titleReadAtMs_ >= 0 && nowMs() - titleReadAtMs_ < options_.rawTitleRereadMs)
+    const long long sinceRead = nowMs() - titleReadAtMs_;
+    if (titleReadAtMs_ >= 0 && sinceRead < options_.rawTitleRereadMs) {
+        // Too soon: read once the interval is over, so that a title that
+        // changed meanwhile is not missed (libVLC may not say so again).
+        if (!titleReread_.isActive())
+            titleReread_.start(static_cast<int>(options_.rawTitleRereadMs - sinceRead));
         return;
+    }
     if (titleReadBusy_->exchange(true))
         return;
     titleReadAtMs_ = nowMs();

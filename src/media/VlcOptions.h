@@ -52,6 +52,7 @@ struct VlcOptions {
     // How long after a broadcast with titles starts without one from libVLC
     // the title is read from the server.
     int rawTitleWaitMs = 5000;
-    // How often the sound output is tried again after it went away.
-    int audioOutputRetryMs = 2000;
+    // How often the sound output is tried again after it went away (a
+    // sound server that restarts), for up to reconnectForMs.
+    int soundOutputRetryMs = 2000;
 };

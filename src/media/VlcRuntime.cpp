@@ -3,6 +3,7 @@
 #include <vlc/vlc.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ void logCallback(void* data, int level, const libvlc_log_t* context, const char*
     const char* header = nullptr;
     uintptr_t id = 0;
     libvlc_log_get_object(context, &name, &header, &id);
-    static_cast<VlcRuntime*>(data)->attempts().logged(level, id, format, args);
+    static_cast<VlcRuntime*>(data)->logged(level, name, id, format, args);
 }
 
 // Holds back the making of the instance; see holdVlcStart().
@@ -150,6 +151,41 @@ libvlc_instance_t* VlcRuntime::instance()
     std::unique_lock lock(shared_->mutex);
     shared_->changed.wait(lock, [this] { return shared_->created; });
     return shared_->instance;
+}
+
+void VlcRuntime::logged(int level, const char* objectName, uint64_t objectId, const char* format,
+                        va_list args)
+{
+    // The sound output says nothing through the player's events when its
+    // server goes away or cannot be reached: its errors in the log are the
+    // only sign ("cannot write", "connection failure", "module not
+    // functional"), repeated with every block of sound.
+    if (level >= LIBVLC_ERROR && ((objectName && std::strcmp(objectName, "audio output") == 0) ||
+                                  std::strncmp(format, "failed to create audio output", 29) == 0))
+        soundOutputFailed();
+    attempts_.logged(level, objectId, format, args);
+}
+
+void VlcRuntime::watchSoundOutput(std::weak_ptr<EngineLink> link)
+{
+    std::lock_guard lock(outputMutex_);
+    std::erase_if(outputWatchers_, [](const std::weak_ptr<EngineLink>& known) { return known.expired(); });
+    outputWatchers_.push_back(std::move(link));
+}
+
+void VlcRuntime::soundOutputFailed()
+{
+    // A few times a second is enough for the engines to hear of it.
+    constexpr auto kEvery = std::chrono::milliseconds(250);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(outputMutex_);
+    if (now - outputFailureSentAt_ < kEvery)
+        return;
+    outputFailureSentAt_ = now;
+    for (const std::weak_ptr<EngineLink>& watcher : outputWatchers_) {
+        if (const std::shared_ptr<EngineLink> link = watcher.lock())
+            link->post(VlcEvent::of(link->generation.load(), 0, VlcEvent::AudioOutputLost));
+    }
 }
 
 void VlcRuntime::shutdown(std::chrono::milliseconds bound)

@@ -9,8 +9,12 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "media/AttemptLog.h"
+#include "media/EngineLink.h"
 #include "media/ThreadSet.h"
 
 struct libvlc_instance_t;
@@ -32,6 +36,12 @@ public:
     ThreadSet& threads() { return threads_; }
     AttemptLog& attempts() { return attempts_; }
 
+    // Engines hear through their link when the sound output went away
+    // (libVLC's players go on "playing" into a dead sound server).
+    void watchSoundOutput(std::weak_ptr<EngineLink> link);
+    // For the log callback.
+    void logged(int level, const char* objectName, uint64_t objectId, const char* format, va_list args);
+
     // Joins every thread of the players within `bound`.
     void shutdown(std::chrono::milliseconds bound);
 
@@ -46,6 +56,11 @@ private:
     Shared* shared_;
     std::string audioOutput_;
     std::atomic<double> creationSeconds_{0};
+    void soundOutputFailed();
+
     ThreadSet threads_;
     AttemptLog attempts_;
+    std::mutex outputMutex_;
+    std::vector<std::weak_ptr<EngineLink>> outputWatchers_;
+    std::chrono::steady_clock::time_point outputFailureSentAt_;
 };
