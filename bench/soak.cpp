@@ -203,7 +203,7 @@ int main(int argc, char* argv[])
             nextReport += 60000;
         }
     }
-    const int stateAtEnd = listener->playState();
+    const int stateAtEnd = numberOf(listener->playState());
     const qint64 liveSamples = tap->samples(listener.get());
     const Reading atEnd = readMemory();
     printReading(qPrintable(QStringLiteral("end (%1 min live)").arg(minutes, 0, 'f', 1)), atEnd);

@@ -1,12 +1,15 @@
 # The window frame: registry, frames, end of program, failure report, hand-off.
 zelmiran_add_test(test_frame SOURCES test_frame.cpp)
 
-add_executable(failure_probe failure_probe.cpp)
-target_link_libraries(failure_probe PRIVATE zelmiran_core)
-add_dependencies(test_frame failure_probe)
-target_compile_definitions(test_frame PRIVATE FAILURE_PROBE="$<TARGET_FILE:failure_probe>")
+# Not under ZELMIRAN_TSAN, which makes only the engine's tests.
+if(NOT ZELMIRAN_TSAN)
+  add_executable(failure_probe failure_probe.cpp)
+  target_link_libraries(failure_probe PRIVATE zelmiran_core)
+  add_dependencies(test_frame failure_probe)
+  target_compile_definitions(test_frame PRIVATE FAILURE_PROBE="$<TARGET_FILE:failure_probe>")
 
-# The real program in real windows, under an X server of its own.
-add_test(NAME real_windows
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/real_windows.sh $<TARGET_FILE:zelmiran>)
-set_tests_properties(real_windows PROPERTIES TIMEOUT 90 LABELS xvfb)
+  # The real program in real windows, under an X server of its own.
+  add_test(NAME real_windows
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/real_windows.sh $<TARGET_FILE:zelmiran>)
+  set_tests_properties(real_windows PROPERTIES TIMEOUT 90 LABELS xvfb)
+endif()

@@ -404,7 +404,7 @@ void AccessibilityTest::surahByKeyboard_data()
     QTest::addColumn<bool>("enterOnReciter");  // else Tab to OK and Space
     QTest::addColumn<int>("surah");       // rows down from the first
     QTest::addColumn<int>("playKey");
-    QTest::addColumn<int>("endState");    // what the player reports at the end
+    QTest::addColumn<PlayState>("endState");    // what the player reports at the end
     QTest::newRow("first reciter, OK, surah 1, Return") << 0 << false << 0 << int(Qt::Key_Return)
                                                         << PlayState::Stopped;
     QTest::newRow("reciter 3, OK, surah 4, Return") << 2 << false << 3 << int(Qt::Key_Return) << PlayState::Stopped;
@@ -420,7 +420,7 @@ void AccessibilityTest::surahByKeyboard()
     QFETCH(bool, enterOnReciter);
     QFETCH(int, surah);
     QFETCH(int, playKey);
-    QFETCH(int, endState);
+    QFETCH(PlayState, endState);
     TestApp app;
     MainForm& main = app.forms->main();
     app.forms->show(main);

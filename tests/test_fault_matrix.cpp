@@ -184,7 +184,7 @@ bool isIdle(const RecForm& rec)
     return rec.Command4->text() == RecForm::playCaption && rec.List1->isEnabled() && rec.Command5->isHidden();
 }
 
-QString displayFor(int playState, PlaybackFailure failure)
+QString displayFor(PlayState playState, PlaybackFailure failure)
 {
     PlaybackStatus status;
     status.playState = playState;

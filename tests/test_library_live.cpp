@@ -66,7 +66,7 @@ struct EndWatcher {
     PlaybackFailure failureAtReport = PlaybackFailure::None;
     QString displayAtReport;  // the player's status line when it reported
 
-    EndWatcher(RecForm& rec, int reportedState)
+    EndWatcher(RecForm& rec, PlayState reportedState)
     {
         MediaEngine& engine = rec.RecPlayer->engine();
         // Connected after the player's own display, which is up to date here.

@@ -131,7 +131,7 @@ struct Session {
     }
 
     // The engine reports a new state, as the real one does after each change.
-    static void report(FakeEngine& engine, int state)
+    static void report(FakeEngine& engine, PlayState state)
     {
         engine.state = state;
         Q_EMIT engine.statusChanged();

@@ -137,8 +137,8 @@ void TestPlayerAccess::statusChangeIsAnnounced()
     auto r = rig();
     QAccessibleInterface* display = QAccessible::queryAccessibleInterface(r->player->findChild<QWidget*>("picture"));
     QVERIFY(display);
-    const QList<int> states{PlayState::Reconnecting, PlayState::Playing, PlayState::Ready, PlayState::Stopped};
-    for (int state : states) {
+    const QList<PlayState> states{PlayState::Reconnecting, PlayState::Playing, PlayState::Ready, PlayState::Stopped};
+    for (PlayState state : states) {
         PlaybackStatus status = playingFile();
         status.playState = state;
         status.failure = state == PlayState::Ready ? PlaybackFailure::NoAnswer : PlaybackFailure::None;

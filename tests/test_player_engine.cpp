@@ -26,7 +26,7 @@ struct StateLog {
             states << this->engine.playState();
     }
     MediaEngine& engine;
-    QList<int> states;
+    QList<PlayState> states;
 };
 
 QByteArray notAudio()
@@ -260,7 +260,7 @@ void TestPlayerEngine::replacedAddressMovesNothing()
     // Whatever the first address had posted is delivered by now.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    QCOMPARE(log.states, QList<int>{PlayState::Transitioning});
+    QCOMPARE(log.states, QList<PlayState>{PlayState::Transitioning});
     engine->stop();
     QCOMPARE(engine->playState(), PlayState::Stopped);
 }

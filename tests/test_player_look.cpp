@@ -23,7 +23,7 @@ public:
     void setUrl(const QString&) override {}
     QString url() const override { return {}; }
     void stop() override {}
-    int playState() const override { return shown.playState; }
+    PlayState playState() const override { return shown.playState; }
     void setEnabled(bool) override {}
     void play() override {}
     void pause() override {}
@@ -59,7 +59,7 @@ private Q_SLOTS:
 
 void TestPlayerLook::displayShowsTitleAndStatus_data()
 {
-    QTest::addColumn<int>("state");
+    QTest::addColumn<PlayState>("state");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("nowPlaying");
     QTest::addColumn<QString>("picture");
@@ -71,7 +71,7 @@ void TestPlayerLook::displayShowsTitleAndStatus_data()
 
 void TestPlayerLook::displayShowsTitleAndStatus()
 {
-    QFETCH(int, state);
+    QFETCH(PlayState, state);
     QFETCH(QString, title);
     QFETCH(QString, nowPlaying);
     QFETCH(QString, picture);

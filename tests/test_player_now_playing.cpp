@@ -1,6 +1,7 @@
 // The now-playing title a live stream sends (ICY metadata): the fixture
 // server sends it, the engine reads it whatever its encoding (UTF-8, or
 // Windows-1256 as Arabic stations send), the player's title line shows it.
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QStringDecoder>
 #include <QTcpSocket>
@@ -85,16 +86,18 @@ private Q_SLOTS:
     void readerGetsTheRawTitle();
     void titleLineShowsWhatTheStationPlays_data();
     void titleLineShowsWhatTheStationPlays();
+    void titleIsReadAtMostEveryThirtySeconds();
 
 private:
-    void serveIcy(const QString& path, const QByteArray& title)
+    void serveIcy(const QString& path, const QByteArray& title, int metaInterval = 4000, bool onlyWhenChanged = false)
     {
         FixtureServer::Route route;
+        route.titleOnlyWhenChanged = onlyWhenChanged;
         route.behaviour = FixtureServer::Behaviour::LiveStream;
         route.body = fixtureAudio("stream.mp3");
         route.contentType = "audio/mpeg";
         route.bytesPerSecond = 16000;
-        route.icyMetaInterval = 4000;
+        route.icyMetaInterval = metaInterval;
         route.streamTitle = title;
         server.setRoute(path, route);
     }
@@ -215,24 +218,41 @@ void TestPlayerNowPlaying::readerGetsTheRawTitle()
 void TestPlayerNowPlaying::titleLineShowsWhatTheStationPlays_data()
 {
     QTest::addColumn<QByteArray>("encoding");
-    QTest::newRow("UTF-8") << QByteArray("UTF-8");
-    QTest::newRow("Windows-1256") << QByteArray("Windows-1256");
+    QTest::addColumn<int>("metaInterval");
+    QTest::addColumn<bool>("onlyWhenChanged");
+    for (const char* encoding : {"UTF-8", "Windows-1256"}) {
+        for (int interval : {4000, 32000}) {
+            for (bool once : {false, true}) {
+                QTest::addRow("%s, every %d bytes, %s", encoding, interval,
+                              once ? "title once then empty blocks" : "title in every block")
+                    << QByteArray(encoding) << interval << once;
+            }
+        }
+    }
 }
 
 void TestPlayerNowPlaying::titleLineShowsWhatTheStationPlays()
 {
     QFETCH(QByteArray, encoding);
-    const QString path = QStringLiteral("/station-%1.mp3").arg(QString::fromLatin1(encoding));
-    serveIcy(path, encoded(stationTitle, encoding));
+    QFETCH(int, metaInterval);
+    QFETCH(bool, onlyWhenChanged);
+    const QString path = QStringLiteral("/station-%1.mp3").arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .replace(QLatin1Char(' '), QLatin1Char('-'));
+    serveIcy(path, encoded(stationTitle, encoding), metaInterval, onlyWhenChanged);
     VlcOptions options = tap->vlcOptions();
     options.rawTitleRereadMs = 1000;
     PlayerSettings settings;
     PlayerWidget player(vlcEngineFactory(options)(settings), settings);
     player.resize(249, 209);
     player.show();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     player.setURL(server.url(path));
     QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 8000);
-    QTRY_COMPARE_WITH_TIMEOUT(player.titleLine(), stationTitle, 8000);
+    // Within 10 s of the stream starting, whatever the interval and
+    // whether the title ever changes.
+    QTRY_COMPARE_WITH_TIMEOUT(player.titleLine(), stationTitle, 10000);
+    QVERIFY2(sinceStart.elapsed() <= 10000, qPrintable(QString::number(sinceStart.elapsed())));
     QCOMPARE(player.engine().status().nowPlaying, stationTitle);
     // libVLC drops a title that is not UTF-8: the engine asked the server
     // itself, on a short connection of its own, beside libVLC's.
@@ -250,6 +270,22 @@ void TestPlayerNowPlaying::titleLineShowsWhatTheStationPlays()
     player.stop();
     QCOMPARE(player.titleLine(), player.engine().status().title);
     QVERIFY(player.titleLine() != surahTitle);
+}
+
+void TestPlayerNowPlaying::titleIsReadAtMostEveryThirtySeconds()
+{
+    // libVLC reports the undecodable title with every block, twice a
+    // second here; the engine reads it once, and not again for 30 s.
+    const QString path = QStringLiteral("/station-every-block.mp3");
+    serveIcy(path, encoded(stationTitle, "Windows-1256"), 8000);
+    auto engine = vlcEngineFactory(tap->vlcOptions())(PlayerSettings{});
+    engine->setUrl(server.url(path));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->status().nowPlaying, stationTitle, 10000);
+    QElapsedTimer listening;
+    listening.start();
+    QVERIFY(QTest::qWaitFor([&] { return listening.elapsed() >= 8000 || server.icyRequests(path) > 2; }, 10000));
+    QCOMPARE(server.icyRequests(path), 2);  // libVLC's and one reading
+    QCOMPARE(engine->playState(), PlayState::Playing);
 }
 
 QTEST_MAIN(TestPlayerNowPlaying)

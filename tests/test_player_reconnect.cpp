@@ -24,7 +24,7 @@ struct StateLog {
         });
     }
     MediaEngine& engine;
-    QList<int> states;
+    QList<PlayState> states;
 };
 
 const QString reconnectingText = QStringLiteral("جارٍ إعادة الاتصال…");
@@ -222,7 +222,7 @@ void TestPlayerReconnect::stalledLiveStreamComesBack()
 void TestPlayerReconnect::attemptsEndAtOnce_data()
 {
     QTest::addColumn<Ending>("ending");
-    QTest::addColumn<int>("stateAfter");
+    QTest::addColumn<PlayState>("stateAfter");
     QTest::newRow("stop") << Ending::Stop << PlayState::Stopped;
     QTest::newRow("new address") << Ending::NewAddress << PlayState::Transitioning;
     QTest::newRow("disabled") << Ending::Disable << PlayState::Stopped;
@@ -231,7 +231,7 @@ void TestPlayerReconnect::attemptsEndAtOnce_data()
 void TestPlayerReconnect::attemptsEndAtOnce()
 {
     QFETCH(Ending, ending);
-    QFETCH(int, stateAfter);
+    QFETCH(PlayState, stateAfter);
     const QString path = QStringLiteral("/ends-live.mp3");
     const QString other = QStringLiteral("/ends-other.mp3");
     serveLive(path);
@@ -309,7 +309,7 @@ void TestPlayerReconnect::fileOnDemandNeverReconnects_data()
 {
     QTest::addColumn<int>("behaviour");
     QTest::addColumn<bool>("dropMidBody");
-    QTest::addColumn<int>("state");
+    QTest::addColumn<PlayState>("state");
     QTest::addColumn<PlaybackFailure>("failure");
     using B = FixtureServer::Behaviour;
     QTest::newRow("plays to its end") << int(B::File) << false << PlayState::Stopped << PlaybackFailure::None;
@@ -325,7 +325,7 @@ void TestPlayerReconnect::fileOnDemandNeverReconnects()
 {
     QFETCH(int, behaviour);
     QFETCH(bool, dropMidBody);
-    QFETCH(int, state);
+    QFETCH(PlayState, state);
     QFETCH(PlaybackFailure, failure);
     const QString path = QStringLiteral("/surah-%1.mp3").arg(QTest::currentDataTag()).replace(' ', '-');
     FixtureServer::Route route;

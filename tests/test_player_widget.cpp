@@ -52,7 +52,7 @@ private Q_SLOTS:
 
 void TestPlayerWidget::statusLineSaysWhatHappens_data()
 {
-    QTest::addColumn<int>("state");
+    QTest::addColumn<PlayState>("state");
     QTest::addColumn<PlaybackFailure>("failure");
     QTest::addColumn<int>("percent");
     QTest::addColumn<QString>("text");
@@ -78,7 +78,7 @@ void TestPlayerWidget::statusLineSaysWhatHappens_data()
 
 void TestPlayerWidget::statusLineSaysWhatHappens()
 {
-    QFETCH(int, state);
+    QFETCH(PlayState, state);
     QFETCH(PlaybackFailure, failure);
     QFETCH(int, percent);
     QFETCH(QString, text);

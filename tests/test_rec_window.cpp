@@ -383,7 +383,8 @@ void RecWindowTest::watch()
     RecUnderTest t;
     t.startPlaying();
     t.player.state = PlayState::Playing;
-    t.player.nextReads.assign(reads.begin(), reads.end());
+    for (int number : reads)
+        t.player.nextReads.push_back(PlayState(number));
     t.run([&] { t.rec.ifstoped_Timer(); });
     QVERIFY(t.player.nextReads.empty());  // two fresh reads, no more
     VERIFY_STATE(t.rec, to);

@@ -45,7 +45,7 @@ struct StateLog {
         });
     }
     MediaEngine& engine;
-    QList<int> states;
+    QList<PlayState> states;
 };
 
 FixtureServer::Route toneRoute(B behaviour, Framing framing, Resume resume = Resume::Honour)
@@ -80,7 +80,7 @@ const QString resumeRange = QStringLiteral("bytes=%1-").arg(kToneCut);
 void addFileRows()
 {
     QTest::addColumn<FixtureServer::Route>("route");
-    QTest::addColumn<int>("endState");
+    QTest::addColumn<PlayState>("endState");
     QTest::addColumn<PlaybackFailure>("failure");
     QTest::addColumn<QStringList>("ranges");  // of the requests after the first
     QTest::addColumn<bool>("heardWhole");     // every sample of the file, once
@@ -184,7 +184,7 @@ void TestServerBehaviours::checkHeard(const MediaEngine* engine, bool heardWhole
 void TestServerBehaviours::fileThroughTheEngine()
 {
     QFETCH(FixtureServer::Route, route);
-    QFETCH(int, endState);
+    QFETCH(PlayState, endState);
     QFETCH(PlaybackFailure, failure);
     QFETCH(QStringList, ranges);
     QFETCH(bool, heardWhole);
@@ -205,12 +205,13 @@ void TestServerBehaviours::fileThroughTheEngine()
     QCOMPARE(log.states.count(PlayState::Stopped) + log.states.count(PlayState::Ready), 1);
     checkRequests(path, ranges);
     checkHeard(engine.get(), heardWhole);
+    QCOMPARE(server_.icyRequests(path), 0);  // a file's title is never read from its server
 }
 
 void TestServerBehaviours::fileThroughRec()
 {
     QFETCH(FixtureServer::Route, route);
-    QFETCH(int, endState);
+    QFETCH(PlayState, endState);
     QFETCH(PlaybackFailure, failure);
     QFETCH(QStringList, ranges);
     QFETCH(bool, heardWhole);

@@ -35,7 +35,7 @@ constexpr quint64 defaultSeed = 20240611;
 constexpr int defaultEvents = 10000;
 
 // The play states a watch tick may read.
-constexpr int watchReads[] = {PlayState::Undefined, PlayState::Stopped, PlayState::Paused, PlayState::Playing,
+constexpr PlayState watchReads[] = {PlayState::Undefined, PlayState::Stopped, PlayState::Paused, PlayState::Playing,
                               PlayState::Buffering, PlayState::Transitioning, PlayState::Ready,
                               PlayState::Reconnecting};
 
@@ -166,7 +166,7 @@ void RealWindows::apply(const WindowEvent& e)
         if (auto* rec = find<RecForm>(ModelWindow::Rec); rec && rec->ifstoped->isActive()) {
             FakeEngine& player = fakeOf(*rec->RecPlayer);
             player.state = PlayState::Playing;
-            player.nextReads.assign({e.firstRead, e.secondRead});
+            player.nextReads.assign({PlayState(e.firstRead), PlayState(e.secondRead)});
             forms.run([rec] { rec->ifstoped_Timer(); });
             unreadWatchValues_ = int(player.nextReads.size());
             player.nextReads.clear();
@@ -391,7 +391,7 @@ private:
     int below(int n) { return int(rng_() % quint64(n)); }
     double unit() { return double(rng_() >> 11) / double(quint64(1) << 53); }
     bool chance(double p) { return unit() < p; }
-    int read() { return watchReads[below(int(std::size(watchReads)))]; }
+    int read() { return numberOf(watchReads[below(int(std::size(watchReads)))]); }
 
     WindowEvent anyEvent()
     {

@@ -28,7 +28,7 @@ const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString noTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 
 // A player that makes, or is about to make, or holds sound.
-bool active(int playState)
+bool active(PlayState playState)
 {
     switch (playState) {
     case PlayState::Playing:
@@ -43,12 +43,12 @@ bool active(int playState)
 }
 
 // The pause button of the player's own controls answers in these states only.
-bool pausable(int playState)
+bool pausable(PlayState playState)
 {
     return playState == PlayState::Playing || playState == PlayState::Buffering;
 }
 
-int stateOf(const PlayerWidget* player)
+PlayState stateOf(const PlayerWidget* player)
 {
     return player ? player->engine().status().playState : PlayState::Undefined;
 }
@@ -163,7 +163,7 @@ void MediaControls::follow(MediaEngine* engine)
 void MediaControls::engineChanged(MediaEngine* engine)
 {
     EngineSeen& seen = engines_[engine];
-    const int state = engine->status().playState;
+    const PlayState state = engine->status().playState;
     const QString url = engine->url();
     // Started: it became active, or plays another address than before.
     if (active(state) && (!active(seen.playState) || url != seen.url))
@@ -199,7 +199,7 @@ PlayerWidget* MediaControls::audiblePlayer() const
 
 QString MediaControls::playbackStatus() const
 {
-    const int state = stateOf(audiblePlayer());
+    const PlayState state = stateOf(audiblePlayer());
     if (state == PlayState::Paused)
         return QStringLiteral("Paused");
     if (active(state))
@@ -297,7 +297,7 @@ void MediaControls::pause()
 
 void MediaControls::playPause()
 {
-    const int state = stateOf(audiblePlayer());
+    const PlayState state = stateOf(audiblePlayer());
     if (active(state) && state != PlayState::Paused)
         pause();
     else

@@ -11,6 +11,8 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "media/PlayState.h"
+
 class Forms;
 class MediaEngine;
 class PlayerWidget;
@@ -67,7 +69,7 @@ private:
     PlayerWidget* recPlayer() const;
 
     struct EngineSeen {
-        int playState = 0;
+        PlayState playState = PlayState::Undefined;
         QString url;
         quint64 startedAt = 0;  // 0: never started
     };

@@ -102,7 +102,9 @@ private:
 
 std::optional<QByteArray> streamTitleOf(const QByteArray& metadata)
 {
-    static const QByteArray key = "StreamTitle=";
+    // A literal, not a static object: a title read may still run while the
+    // process's statics are destroyed.
+    constexpr QByteArrayView key = "StreamTitle=";
     const qsizetype at = metadata.indexOf(key);
     if (at < 0)
         return std::nullopt;

@@ -22,7 +22,7 @@ enum class PlaybackFailure {
 
 // What the player's display shows; read after statusChanged().
 struct PlaybackStatus {
-    int playState = PlayState::Undefined;
+    PlayState playState = PlayState::Undefined;
     PlaybackFailure failure = PlaybackFailure::None;
     int bufferingPercent = 0;
     QString title;       // the file or station name
@@ -44,7 +44,7 @@ public:
     virtual void setUrl(const QString& url) = 0;  // replaces what plays and starts at once
     virtual QString url() const = 0;
     virtual void stop() = 0;                      // sound ends at once; playState() reads 1
-    virtual int playState() const = 0;
+    virtual PlayState playState() const = 0;
     virtual void setEnabled(bool enabled) = 0;
 
     // The player's own controls.

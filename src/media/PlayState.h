@@ -2,13 +2,19 @@
 // players on the desktop have long numbered them.
 #pragma once
 
-namespace PlayState {
-constexpr int Undefined = 0;      // no address set yet
-constexpr int Stopped = 1;        // after a stop, or a file played to its end
-constexpr int Paused = 2;
-constexpr int Playing = 3;
-constexpr int Buffering = 6;      // connecting or filling the buffer
-constexpr int Transitioning = 9;  // an address was just set; nothing known yet
-constexpr int Ready = 10;         // the address could not be played
-constexpr int Reconnecting = 11;  // a live stream dropped; waiting to reopen
+enum class PlayState {
+    Undefined = 0,       // no address set yet
+    Stopped = 1,         // after a stop, or a file played to its end
+    Paused = 2,
+    Playing = 3,
+    Buffering = 6,       // connecting or filling the buffer
+    Transitioning = 9,   // an address was just set; nothing known yet
+    Ready = 10,          // the address could not be played
+    Reconnecting = 11,   // a broadcast dropped (or the sound output went away); waiting to reopen
+};
+
+// The state's number, for logs and test reports.
+constexpr int numberOf(PlayState state)
+{
+    return static_cast<int>(state);
 }

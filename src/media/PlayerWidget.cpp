@@ -301,7 +301,7 @@ QString PlayerWidget::statusLine() const { return picture_ ? picture_->status : 
 void PlayerWidget::setURL(const QString& url) { engine_->setUrl(url); }
 QString PlayerWidget::URL() const { return engine_->url(); }
 void PlayerWidget::stop() { engine_->stop(); }
-int PlayerWidget::playState() const { return engine_->playState(); }
+PlayState PlayerWidget::playState() const { return engine_->playState(); }
 
 void PlayerWidget::setPlayerEnabled(bool enabled)
 {

@@ -24,7 +24,7 @@ public:
     void setURL(const QString& url);
     QString URL() const;
     void stop();             // controls.stop
-    int playState() const;
+    PlayState playState() const;
     void setPlayerEnabled(bool enabled);  // once false, nothing enables it again
 
     const PlayerSettings& settings() const { return settings_; }

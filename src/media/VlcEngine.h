@@ -35,7 +35,7 @@ public:
     void setUrl(const QString& url) override;
     QString url() const override { return url_; }
     void stop() override;
-    int playState() const override { return status_.playState; }
+    PlayState playState() const override { return status_.playState; }
     void setEnabled(bool enabled) override;
     void play() override;
     void pause() override;
@@ -66,7 +66,7 @@ private:
     void fail(PlaybackFailure failure);
     void settle();        // playing or buffering once libVLC plays and audio was found
     void newGeneration();
-    void setState(int state) { status_.playState = state; }
+    void setState(PlayState state) { status_.playState = state; }
     void changed() { Q_EMIT statusChanged(); }
     void restartWatchdog();
     void onWatchdog();

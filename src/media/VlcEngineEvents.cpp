@@ -121,7 +121,7 @@ bool VlcEngine::onTime(long long timeMs)
     // The display shows whole seconds: a time within the same second, with
     // the state unchanged, is no news for it.
     const bool sameSecond = timeMs / 1000 == status_.timeMs / 1000;
-    const int stateBefore = status_.playState;
+    const PlayState stateBefore = status_.playState;
     status_.timeMs = timeMs;
     if (timeMs > 0)
         itemHasAudio_ = addressHadAudio_ = true;

@@ -25,7 +25,7 @@ bool VlcEngine::isBroadcast() const
 
 void VlcEngine::progressed()
 {
-    const int state = status_.playState;
+    const PlayState state = status_.playState;
     if (state == PlayState::Transitioning || state == PlayState::Buffering || state == PlayState::Playing ||
         state == PlayState::Reconnecting)
         restartWatchdog();
@@ -41,7 +41,7 @@ void VlcEngine::restartWatchdog()
 
 void VlcEngine::onWatchdog()
 {
-    const int state = status_.playState;
+    const PlayState state = status_.playState;
     if (reconnecting_) {
         if (state == PlayState::Reconnecting)
             waitBeforeAttempt(PlaybackFailure::NoAnswer);  // an attempt that hangs
@@ -140,7 +140,7 @@ void VlcEngine::retrySoundOutput()
         fail(PlaybackFailure::NoSoundOutput);
         return;
     }
-    const int shown = status_.playState;
+    const PlayState shown = status_.playState;
     open(resumeAtMs_);
     setState(shown);  // still waiting, until the attempt sounds for a while
 }
