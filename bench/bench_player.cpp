@@ -197,7 +197,7 @@ int main(int argc, char* argv[])
         const double cpu = cpuSeconds() - cpuBefore;
         std::printf("%.0f s of 128 kbit/s MP3 (state %d, %lld samples): %.2f CPU s (%.1f%% of a core, "
                     "fixture server included), peak RSS %ld MiB\n",
-                    wall, engine->playState(), static_cast<long long>(tap->samples(engine.get())), cpu,
+                    wall, numberOf(engine->playState()), static_cast<long long>(tap->samples(engine.get())), cpu,
                     100.0 * cpu / wall, peakRssKb() / 1024);
         engine->stop();
     }

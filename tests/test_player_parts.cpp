@@ -135,7 +135,7 @@ ThreadSet& setForTheProcess()
 
 enum class ThreadKind {
     Ends,          // returns at once
-    WaitsForStop,  // returns once the set says it is stopping
+    WaitsForStop,  // returns once its stop is set
     Outlives,      // returns only when the test lets it, after joinAll
 };
 
@@ -164,6 +164,8 @@ private Q_SLOTS:
     void secondAttemptAtOneLocation_data();
     void secondAttemptAtOneLocation();
     void attemptsLongPastAreForgotten();
+    void attemptsAtOneLocationTogether();
+    void endedAttemptTakesNoObject();
 
     // Addresses.
     void addressRules_data();
@@ -573,6 +575,41 @@ void TestPlayerParts::attemptsLongPastAreForgotten()
     QCOMPARE(QByteArray(nameOf(log.findings(latest).failure)), QByteArray("NotFound"));
 }
 
+void TestPlayerParts::attemptsAtOneLocationTogether()
+{
+    // Two players start one station at once: libVLC opens in the order
+    // the attempts began.
+    AttemptLog log;
+    const uint64_t first = log.begin(kLocation.toStdString());
+    const uint64_t second = log.begin(kLocation.toStdString());
+    feed(log, opens(kLocation, 0x1000));
+    feed(log, opens(kLocation, 0x2000));
+    feed(log, line(LIBVLC_ERROR, 0x1000, "HTTP %d error", {404}));
+    feed(log, response({"HTTP/1.0 200 OK", "icy-br: 128"}, 0x2000));
+    QCOMPARE(QByteArray(nameOf(log.findings(first).failure)), QByteArray("NotFound"));
+    QVERIFY(!log.findings(first).broadcast);
+    QCOMPARE(QByteArray(nameOf(log.findings(second).failure)), QByteArray("None"));
+    QVERIFY(log.findings(second).broadcast);
+}
+
+void TestPlayerParts::endedAttemptTakesNoObject()
+{
+    // An attempt stopped before libVLC opened anything leaves no claim on
+    // the next attempt's access object.
+    AttemptLog log;
+    const uint64_t stopped = log.begin(kLocation.toStdString());
+    log.end(stopped);
+    const uint64_t next = log.begin(kLocation.toStdString());
+    feed(log, opens(kLocation, 0x3000));
+    feed(log, response({"HTTP/1.0 200 OK", "icy-metaint: 16000"}, 0x3000));
+    QVERIFY(!log.findings(stopped).broadcast);
+    QVERIFY(log.findings(next).broadcast);
+    QVERIFY(log.findings(next).carriesTitles);
+    // What an ended attempt found stays readable.
+    log.end(next);
+    QVERIFY(log.findings(next).broadcast);
+}
+
 // ---- StreamAddress -------------------------------------------------------------
 
 void TestPlayerParts::addressRules_data()
@@ -670,12 +707,12 @@ void TestPlayerParts::joinAll()
     int quick = 0;
     for (ThreadKind kind : threads) {
         quick += kind == ThreadKind::Ends;
-        set.start([&set, shared, kind] {
+        set.start([shared, kind](const std::atomic<bool>& stop) {
             ++shared->ran;
             switch (kind) {
             case ThreadKind::Ends: break;
             case ThreadKind::WaitsForStop:
-                while (!set.stopping())
+                while (!stop.load())
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 break;
             case ThreadKind::Outlives:
@@ -689,7 +726,6 @@ void TestPlayerParts::joinAll()
     // A start joins the threads that already ended: only the quick ones may be gone.
     QVERIFY(set.running() >= int(threads.size()) - quick);
     QVERIFY(set.running() <= int(threads.size()));
-    QVERIFY(!set.stopping());
     // Only the quick ones end before the stop.
     QTRY_COMPARE_WITH_TIMEOUT(shared->ran.load(), int(threads.size()), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(shared->ended.load(), quick, 5000);
@@ -701,7 +737,6 @@ void TestPlayerParts::joinAll()
     const qint64 tookMs = clock.elapsed();
     QCOMPARE(notEnded, left);
     QCOMPARE(set.running(), 0);  // joined, or left to the process
-    QVERIFY(!set.stopping());    // a set can be used again
     if (left == 0) {
         QCOMPARE(shared->ended.load(), int(threads.size()));
         QVERIFY2(tookMs < 2000, QByteArray::number(tookMs).constData());
@@ -717,7 +752,7 @@ void TestPlayerParts::joinAll()
 
     // The set goes on: a new thread runs and is joined.
     std::atomic<bool> again{false};
-    set.start([&again] { again = true; });
+    set.start([&again](const std::atomic<bool>&) { again = true; });
     QCOMPARE(set.joinAll(std::chrono::milliseconds(5000)), 0);
     QVERIFY(again.load());
 }

@@ -1,6 +1,7 @@
 // Program start: the splash first, then the event loop until an exit button.
 #include <QApplication>
 
+#include "app/DisplayPlatform.h"
 #include "app/Forms.h"
 #include "app/ProgramContext.h"
 #include "desktop/MediaControls.h"
@@ -26,6 +27,7 @@ int runWindows(AppContext& context, int& exitCode)
 
 int main(int argc, char* argv[])
 {
+    applyPlatformChoice(choosePlatform(QProcessEnvironment::systemEnvironment()));
     QApplication app(argc, argv);
     setUpApplication();
 

@@ -1,5 +1,6 @@
 target_sources(zelmiran_core PRIVATE
   app/AppContext.h
+  app/DisplayPlatform.h app/DisplayPlatform.cpp
   app/Frame.h app/Frame.cpp
   app/Form.h app/Form.cpp
   app/Forms.h app/Forms.cpp

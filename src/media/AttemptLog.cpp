@@ -25,8 +25,17 @@ uint64_t AttemptLog::begin(const std::string& location)
     std::lock_guard lock(mutex_);
     if (attempts_.size() >= kKeptAttempts)
         attempts_.pop_front();
-    attempts_.push_back({++counter_, location, {}});
+    attempts_.push_back({++counter_, location, {}, false, false, false});
     return counter_;
+}
+
+void AttemptLog::end(uint64_t attempt)
+{
+    std::lock_guard lock(mutex_);
+    for (Attempt& known : attempts_) {
+        if (known.number == attempt)
+            known.ended = true;
+    }
 }
 
 AttemptLog::Findings AttemptLog::findings(uint64_t attempt) const
@@ -37,6 +46,34 @@ AttemptLog::Findings AttemptLog::findings(uint64_t attempt) const
             return known.findings;
     }
     return {};
+}
+
+void AttemptLog::bind(uint64_t objectId, const std::string& location)
+{
+    // libVLC opens an attempt's address right after the attempt began: the
+    // oldest attempt at that address not yet bound is this one (two players
+    // that start one address together are told apart by their order). An
+    // access object made again for a bound attempt (a fallback module)
+    // belongs to the latest.
+    Attempt* chosen = nullptr;
+    for (Attempt& attempt : attempts_) {
+        if (attempt.location != location || attempt.ended)
+            continue;
+        if (!attempt.bound) {
+            chosen = &attempt;
+            break;
+        }
+        chosen = &attempt;
+    }
+    if (!chosen)
+        return;
+    chosen->bound = true;
+    if (accessObjects_.size() > 4 * kKeptAttempts) {
+        // Forget only the objects of attempts no longer kept.
+        const uint64_t oldestKept = attempts_.front().number;
+        std::erase_if(accessObjects_, [&](const auto& known) { return known.second < oldestKept; });
+    }
+    accessObjects_[objectId] = chosen->number;
 }
 
 AttemptLog::Attempt* AttemptLog::attemptOf(uint64_t objectId)
@@ -72,17 +109,7 @@ void AttemptLog::logged(int level, uint64_t objectId, const char* format, va_lis
 
     std::lock_guard lock(mutex_);
     if (std::strncmp(text, "creating access: ", 17) == 0) {
-        // The latest attempt at that address: libVLC opens it right after
-        // the attempt began.
-        const char* location = text + 17;
-        for (auto it = attempts_.rbegin(); it != attempts_.rend(); ++it) {
-            if (it->location == location) {
-                if (accessObjects_.size() > 4 * kKeptAttempts)
-                    accessObjects_.clear();
-                accessObjects_[objectId] = it->number;
-                return;
-            }
-        }
+        bind(objectId, text + 17);
         return;
     }
     if (Attempt* attempt = attemptOf(objectId))

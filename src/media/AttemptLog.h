@@ -25,6 +25,9 @@ public:
 
     // A new attempt at `location` (as libVLC will name it); returns its number.
     uint64_t begin(const std::string& location);
+    // libVLC's player stopped the attempt: no access object of a later one
+    // is taken for it. Its findings stay readable.
+    void end(uint64_t attempt);
     Findings findings(uint64_t attempt) const;
 
     // libVLC's log callback hands every message here.
@@ -36,8 +39,11 @@ private:
         std::string location;
         Findings findings;
         bool resumeRequested = false;  // the last request asked for the file from a byte past 0
+        bool bound = false;            // an access object of libVLC's is known to be this attempt's
+        bool ended = false;            // libVLC opens nothing more for it
     };
     Attempt* attemptOf(uint64_t objectId);
+    void bind(uint64_t objectId, const std::string& location);
     void note(Attempt& attempt, const char* text);
 
     mutable std::mutex mutex_;

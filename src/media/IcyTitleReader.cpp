@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr qint64 kConnectWithinMs = 600;
+
 class Reader {
 public:
     Reader(QDeadlineTimer deadline, const std::function<bool()>& giveUp) : deadline_(deadline), giveUp_(giveUp) {}
@@ -50,9 +52,10 @@ public:
     bool connect(const QUrl& url, const QByteArray& request)
     {
         socket_.connectToHost(url.host(), static_cast<quint16>(url.port(80)));
-        // In one wait: a connection whose wait times out is given up. A
-        // station answers a connection well within the cap.
-        const int connectWithinMs = static_cast<int>(std::clamp<qint64>(deadline_.remainingTime(), 1, 1500));
+        // In one wait (a connection whose wait times out is given up), so
+        // capped below the bound the end of the program waits for a read:
+        // a station answers a connection well within it.
+        const int connectWithinMs = static_cast<int>(std::clamp<qint64>(deadline_.remainingTime(), 1, kConnectWithinMs));
         if (!socket_.waitForConnected(connectWithinMs) || expired())
             return false;
         socket_.write(request);

@@ -41,6 +41,8 @@ void PlayerWorker::stopCurrent()
     if (context_)
         detachEvents(player_, current_.media, context_.get());
     libvlc_media_player_stop(player_);  // closes the connection
+    if (context_)
+        runtime_.attempts().end(context_->attempt);
     context_.reset();
     if (current_.media) {
         libvlc_media_release(current_.media);

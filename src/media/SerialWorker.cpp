@@ -17,7 +17,7 @@ SerialWorker::SerialWorker(ThreadSet& threads) : queue_(std::make_shared<Queue>(
 {
     // The thread owns its queue and ends when told to finish and drained,
     // so the owner never waits for it (a libVLC call may take a while).
-    threads.start([queue = queue_] {
+    threads.start([queue = queue_](const std::atomic<bool>&) {
         for (;;) {
             std::function<void()> task;
             {

@@ -3,21 +3,20 @@
 #include <cstdio>
 #include <vector>
 
-void ThreadSet::start(std::function<void()> body)
+void ThreadSet::start(Body body)
 {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(shared_->mutex);
     joinDone(lock);
     Entry& entry = entries_.emplace_back();
     entry.done = std::make_shared<bool>(false);
-    // The set is never destroyed while threads run (it belongs to the
-    // process's player runtime), so the thread may reach its mutex.
-    entry.thread = std::thread([this, done = entry.done, body = std::move(body)] {
-        body();
+    entry.stop = std::make_shared<std::atomic<bool>>(false);
+    entry.thread = std::thread([shared = shared_, done = entry.done, stop = entry.stop, body = std::move(body)] {
+        body(*stop);
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard ended(shared->mutex);
             *done = true;
         }
-        ended_.notify_all();
+        shared->ended.notify_all();
     });
 }
 
@@ -43,9 +42,10 @@ void ThreadSet::joinDone(std::unique_lock<std::mutex>& lock)
 
 int ThreadSet::joinAll(std::chrono::milliseconds bound)
 {
-    stopping_.store(true, std::memory_order_release);
-    std::unique_lock lock(mutex_);
-    ended_.wait_for(lock, bound, [this] {
+    std::unique_lock lock(shared_->mutex);
+    for (Entry& entry : entries_)
+        entry.stop->store(true, std::memory_order_release);
+    shared_->ended.wait_for(lock, bound, [this] {
         for (const Entry& entry : entries_) {
             if (!*entry.done)
                 return false;
@@ -62,12 +62,11 @@ int ThreadSet::joinAll(std::chrono::milliseconds bound)
             entry.thread.detach();
         entries_.clear();
     }
-    stopping_.store(false, std::memory_order_release);
     return left;
 }
 
 int ThreadSet::running() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
     return static_cast<int>(entries_.size());
 }

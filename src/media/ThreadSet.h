@@ -15,6 +15,10 @@
 
 class ThreadSet {
 public:
+    // A thread's body; `stop` is set when the set is being joined, and
+    // stays set for a thread left behind: long waits (a title read) give up.
+    using Body = std::function<void(const std::atomic<bool>& stop)>;
+
     ThreadSet() = default;
     ~ThreadSet() { joinAll(std::chrono::seconds(5)); }
     ThreadSet(const ThreadSet&) = delete;
@@ -22,11 +26,7 @@ public:
 
     // Runs `body` on a new thread. Threads that already ended are joined
     // here, so that a long run does not collect them.
-    void start(std::function<void()> body);
-
-    // Set while joinAll() waits: long waits of the threads (a title read)
-    // give up at once.
-    bool stopping() const { return stopping_.load(std::memory_order_acquire); }
+    void start(Body body);
 
     // Waits up to `bound` for every thread to end and joins them. Returns
     // how many did not end in time; those are left to the end of the process.
@@ -35,14 +35,19 @@ public:
     int running() const;
 
 private:
+    // Reached by the threads themselves, so that one left behind never
+    // touches a set that is gone.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable ended;
+    };
     struct Entry {
         std::thread thread;
-        std::shared_ptr<bool> done;  // guarded by mutex_
+        std::shared_ptr<bool> done;  // guarded by the shared mutex
+        std::shared_ptr<std::atomic<bool>> stop;
     };
     void joinDone(std::unique_lock<std::mutex>& lock);
 
-    mutable std::mutex mutex_;
-    std::condition_variable ended_;
-    std::list<Entry> entries_;
-    std::atomic<bool> stopping_{false};
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    std::list<Entry> entries_;  // guarded by the shared mutex
 };

@@ -182,11 +182,10 @@ void VlcEngine::readRawTitle()
     if (titleReadBusy_->exchange(true))
         return;
     titleReadAtMs_ = nowMs();
-    ThreadSet& threads = runtime_.threads();
-    threads.start([link = link_, busy = titleReadBusy_, &threads, generation = generation_, attempt = attempt_,
-                   location = attemptLocation_] {
+    runtime_.threads().start([link = link_, busy = titleReadBusy_, generation = generation_, attempt = attempt_,
+                              location = attemptLocation_](const std::atomic<bool>& stop) {
         const std::optional<QByteArray> title =
-            readIcyStreamTitle(location, 4000, [&threads] { return threads.stopping(); });
+            readIcyStreamTitle(location, 4000, [&stop] { return stop.load(std::memory_order_acquire); });
         if (title && !title->isEmpty()) {
             VlcEvent event = VlcEvent::of(generation, attempt, VlcEvent::NowPlaying);
             event.text = decodeStationText(*title);

@@ -99,7 +99,7 @@ void VlcRuntime::startCreating()
             return;
         shared_->creating = true;
     }
-    threads_.start([this] { create(audioOutput_); });
+    threads_.start([this](const std::atomic<bool>&) { create(audioOutput_); });
 }
 
 void VlcRuntime::create(const std::string& audioOutput)
