@@ -24,6 +24,7 @@
 #include "desktop/MediaControls.h"
 #include "fixtures/TestContext.h"
 #include "media/PlayerWidget.h"
+#include "windows/ChangeForm.h"
 #include "windows/MainForm.h"
 #include "windows/RecForm.h"
 
@@ -159,6 +160,9 @@ private Q_SLOTS:
     void stopReachesTheStationPlayer();
     void stopReachesRecAndItsWatch();
     void playAndPauseAsThePlayersOwnControls();
+    void recordingsPathThenPlayStartsNothing();
+    void recPlayingThenPauseAndPlay();
+    void recIdleThenPlayStartsNothing();
     void secondCopyTakesAnInstanceName();
     void withoutSessionBusNothingIsPublished();
 
@@ -391,19 +395,99 @@ void TestMpris::playAndPauseAsThePlayersOwnControls()
     QCOMPARE(engine.calls, (QStringList{QStringLiteral("pause"), QStringLiteral("play")}));
     Session::report(engine, PlayState::Playing);
 
+    // Play resumes a paused player, and starts nothing that was stopped.
     s.call(playerInterface, QStringLiteral("Pause"));
-    Session::report(engine, PlayState::Stopped);
+    Session::report(engine, PlayState::Paused);
     s.call(playerInterface, QStringLiteral("Play"));
     QCOMPARE(engine.calls, (QStringList{QStringLiteral("pause"), QStringLiteral("play"),
                                         QStringLiteral("pause"), QStringLiteral("play")}));
+    Session::report(engine, PlayState::Stopped);
+    QCOMPARE(s.property(QStringLiteral("CanPlay")), QVariant(false));
+    s.call(playerInterface, QStringLiteral("Play"));
+    s.call(playerInterface, QStringLiteral("PlayPause"));
+    QCOMPARE(engine.calls.size(), 4);
 
     // A player disabled for good does not answer the desktop either.
+    Session::report(engine, PlayState::Paused);
     main.player->setPlayerEnabled(false);
     engine.calls.clear();
     s.call(playerInterface, QStringLiteral("Play"));
     s.call(playerInterface, QStringLiteral("Stop"));
     QVERIFY(engine.calls.isEmpty());
     QCOMPARE(s.property(QStringLiteral("CanPlay")), QVariant(false));
+}
+
+void TestMpris::recordingsPathThenPlayStartsNothing()
+{
+    // A station plays; the listener goes to the recordings (the station
+    // stops) and picks a reciter. The media key's Play, with Rec on screen,
+    // must not bring the hidden station back.
+    Session s(address_);
+    QVERIFY(s.controls);
+    MainForm& main = s.app.forms->main();
+    s.app.forms->show(main);
+    FakeEngine& station = fakeOf(*main.player);
+    main.Command1->click();
+    Session::report(station, PlayState::Playing);
+    main.Command5->click();
+    QVERIFY(station.calls.endsWith(QStringLiteral("stop")));
+    Session::report(station, PlayState::Stopped);
+    s.app.forms->change().Command1->click();
+    RecForm& rec = s.app.forms->Rec();
+    QVERIFY(rec.isVisible());
+    FakeEngine& surah = fakeOf(*rec.RecPlayer);
+    station.calls.clear();
+    surah.calls.clear();
+
+    QCOMPARE(s.property(QStringLiteral("CanPlay")), QVariant(false));
+    QCOMPARE(s.call(playerInterface, QStringLiteral("Play")).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(s.call(playerInterface, QStringLiteral("PlayPause")).type(), QDBusMessage::ReplyMessage);
+    QVERIFY2(station.calls.isEmpty(), qPrintable(station.calls.join(QLatin1Char(' '))));
+    QVERIFY2(surah.calls.isEmpty(), qPrintable(surah.calls.join(QLatin1Char(' '))));
+    QCOMPARE(s.property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+}
+
+void TestMpris::recPlayingThenPauseAndPlay()
+{
+    Session s(address_);
+    QVERIFY(s.controls);
+    MainForm& main = s.app.forms->main();
+    FakeEngine& station = fakeOf(*main.player);
+    main.Command2->click();
+    Session::report(station, PlayState::Stopped);  // left for the recordings
+    RecForm& rec = s.app.forms->Rec();
+    rec.Label2->setText(firstReciterFolder());
+    s.app.forms->show(rec);
+    FakeEngine& surah = fakeOf(*rec.RecPlayer);
+    rec.Command4->click();
+    Session::report(surah, PlayState::Playing);
+    station.calls.clear();
+    surah.calls.clear();
+
+    s.call(playerInterface, QStringLiteral("Pause"));
+    QCOMPARE(surah.calls, QStringList{QStringLiteral("pause")});
+    Session::report(surah, PlayState::Paused);
+    QVERIFY(s.heardStatus(QStringLiteral("Paused")));
+    QCOMPARE(s.property(QStringLiteral("CanPlay")), QVariant(true));
+    s.call(playerInterface, QStringLiteral("Play"));
+    QCOMPARE(surah.calls, (QStringList{QStringLiteral("pause"), QStringLiteral("play")}));
+    QVERIFY(station.calls.isEmpty());
+}
+
+void TestMpris::recIdleThenPlayStartsNothing()
+{
+    Session s(address_);
+    QVERIFY(s.controls);
+    RecForm& rec = s.app.forms->Rec();
+    rec.Label2->setText(firstReciterFolder());
+    s.app.forms->show(rec);
+    FakeEngine& surah = fakeOf(*rec.RecPlayer);
+    surah.calls.clear();
+    QCOMPARE(s.property(QStringLiteral("CanPlay")), QVariant(false));
+    s.call(playerInterface, QStringLiteral("Play"));
+    s.call(playerInterface, QStringLiteral("PlayPause"));
+    QVERIFY(surah.calls.isEmpty());
+    QCOMPARE(rec.Command4->text(), RecForm::playCaption);
 }
 
 void TestMpris::secondCopyTakesAnInstanceName()

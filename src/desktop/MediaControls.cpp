@@ -173,6 +173,18 @@ void MediaControls::engineChanged(MediaEngine* engine)
     announceChanges();
 }
 
+PlayerWidget* MediaControls::controlledPlayer() const
+{
+    // The player of the window on screen; behind a window without one (the
+    // chooser, the about window), the player heard last.
+    const Form* shown = forms_.visibleForm();
+    if (shown && shown == forms_.find(FormId::main))
+        return mainPlayer();
+    if (shown && shown == forms_.find(FormId::Rec))
+        return recPlayer();
+    return audiblePlayer();
+}
+
 PlayerWidget* MediaControls::audiblePlayer() const
 {
     PlayerWidget* best = nullptr;
@@ -199,7 +211,7 @@ PlayerWidget* MediaControls::audiblePlayer() const
 
 QString MediaControls::playbackStatus() const
 {
-    const PlayState state = stateOf(audiblePlayer());
+    const PlayState state = stateOf(controlledPlayer());
     if (state == PlayState::Paused)
         return QStringLiteral("Paused");
     if (active(state))
@@ -209,7 +221,7 @@ QString MediaControls::playbackStatus() const
 
 QVariantMap MediaControls::metadata() const
 {
-    PlayerWidget* player = audiblePlayer();
+    PlayerWidget* player = controlledPlayer();
     const QString url = player ? player->URL() : QString();
     if (url.isEmpty())
         return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(noTrack))}};
@@ -253,27 +265,29 @@ QVariantMap MediaControls::metadata() const
     return map;
 }
 
+// Play resumes a paused player and nothing else: the desktop never starts
+// a player the windows stopped (a station left for the recordings, say).
 bool MediaControls::canPlay() const
 {
-    const PlayerWidget* player = audiblePlayer();
-    return player && player->isEnabled() && !player->URL().isEmpty();
+    const PlayerWidget* player = controlledPlayer();
+    return player && player->isEnabled() && stateOf(player) == PlayState::Paused;
 }
 
 bool MediaControls::canPause() const
 {
-    const PlayerWidget* player = audiblePlayer();
+    const PlayerWidget* player = controlledPlayer();
     return player && player->isEnabled() && pausable(stateOf(player));
 }
 
 double MediaControls::volume() const
 {
-    const PlayerWidget* player = audiblePlayer();
+    const PlayerWidget* player = controlledPlayer();
     return player ? player->engine().status().volume / 100.0 : 1.0;
 }
 
 qlonglong MediaControls::positionUs() const
 {
-    const PlayerWidget* player = audiblePlayer();
+    const PlayerWidget* player = controlledPlayer();
     return player ? qlonglong(player->engine().status().timeMs) * 1000 : 0;
 }
 
@@ -283,7 +297,7 @@ void MediaControls::play()
 {
     forms_.run([this] {
         if (canPlay())
-            audiblePlayer()->engine().play();
+            controlledPlayer()->engine().play();
     });
 }
 
@@ -291,14 +305,13 @@ void MediaControls::pause()
 {
     forms_.run([this] {
         if (canPause())
-            audiblePlayer()->engine().pause();
+            controlledPlayer()->engine().pause();
     });
 }
 
 void MediaControls::playPause()
 {
-    const PlayState state = stateOf(audiblePlayer());
-    if (active(state) && state != PlayState::Paused)
+    if (pausable(stateOf(controlledPlayer())))
         pause();
     else
         play();
@@ -309,7 +322,7 @@ void MediaControls::stop()
     // The player's own stop control: Rec's watch then sees the stop and
     // brings the window back to its Idle state.
     forms_.run([this] {
-        PlayerWidget* player = audiblePlayer();
+        PlayerWidget* player = controlledPlayer();
         if (player && player->isEnabled())
             player->stop();
     });

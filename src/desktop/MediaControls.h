@@ -54,8 +54,11 @@ public:
     // The root interface's Raise.
     void raise();
 
-    // The player followed now: the one whose engine is playing or paused,
-    // the one started last when both are; otherwise the one started last.
+    // What the controls act on and show: the player of the window on
+    // screen; behind a window without a player, audiblePlayer().
+    PlayerWidget* controlledPlayer() const;
+    // The one whose engine is playing or paused, the one started last when
+    // both are; otherwise the one started last.
     PlayerWidget* audiblePlayer() const;
 
 private:
