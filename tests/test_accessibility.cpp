@@ -2,6 +2,7 @@
 // interface, and the two main paths (a live station, a surah on demand to the
 // end of its file) walked with the keyboard alone.
 #include <QAccessible>
+#include <QHash>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -67,18 +68,19 @@ bool insidePlayer(const QObject* object)
 
 // Every node of the accessible tree under `root` that a screen reader can
 // reach with the focus: on screen and focusable.
-void focusableNodes(QAccessibleInterface* root, QList<QAccessibleInterface*>& out, int depth = 0)
+void focusableNodes(QAccessibleInterface* root, QList<QAccessibleInterface*>& out, bool withPlayers = false,
+                    int depth = 0)
 {
     if (depth > 12)
         return;
     for (int i = 0; i < root->childCount(); ++i) {
         QAccessibleInterface* child = root->child(i);
-        if (!child || insidePlayer(child->object()))
+        if (!child || (!withPlayers && insidePlayer(child->object())))
             continue;
         const QAccessible::State state = child->state();
         if (state.focusable && !state.invisible)
             out << child;
-        focusableNodes(child, out, depth + 1);
+        focusableNodes(child, out, withPlayers, depth + 1);
     }
 }
 
@@ -193,6 +195,19 @@ void AccessibilityTest::everyFocusableControlHasAName()
     focusableNodes(root, nodes);
     for (QAccessibleInterface* node : nodes)
         QVERIFY2(!node->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(describe(node)));
+    // Two buttons never share a name: a listener tabbing through would hear
+    // the same word for two different things.
+    QHash<QString, QString> buttonNames;
+    QList<QAccessibleInterface*> withPlayers;
+    focusableNodes(root, withPlayers, true);
+    for (QAccessibleInterface* node : withPlayers) {
+        if (node->role() != QAccessible::Button)
+            continue;
+        const QString name = node->text(QAccessible::Name);
+        QVERIFY2(!buttonNames.contains(name),
+                 qPrintable(QStringLiteral("%1 and %2 are both \"%3\"").arg(buttonNames.value(name), describe(node), name)));
+        buttonNames.insert(name, describe(node));
+    }
 
     // And every widget the Tab key can reach is such a node.
     int reachable = 0;

@@ -78,9 +78,9 @@ void TestPlayerAccess::everyControlHasAnArabicName_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::newRow("play") << "playButton" << QStringLiteral("تشغيل");
-    QTest::newRow("pause") << "pauseButton" << QStringLiteral("إيقاف مؤقت");
-    QTest::newRow("stop") << "stopButton" << QStringLiteral("إيقاف");
+    QTest::newRow("play") << "playButton" << QStringLiteral("تشغيل في المشغّل");
+    QTest::newRow("pause") << "pauseButton" << QStringLiteral("إيقاف المشغّل مؤقتًا");
+    QTest::newRow("stop") << "stopButton" << QStringLiteral("إيقاف المشغّل");
     QTest::newRow("mute") << "muteButton" << QStringLiteral("كتم الصوت");
     QTest::newRow("volume") << "volumeSlider" << QStringLiteral("مستوى الصوت");
     QTest::newRow("seek bar") << "seekBar" << QStringLiteral("موضع التشغيل");

@@ -183,9 +183,11 @@ void PlayerWidget::buildFullInterface()
         row->addWidget(b);
         return b;
     };
-    playButton_ = button("playButton", QStyle::SP_MediaPlay, QStringLiteral("تشغيل"));
-    pauseButton_ = button("pauseButton", QStyle::SP_MediaPause, QStringLiteral("إيقاف مؤقت"));
-    stopButton_ = button("stopButton", QStyle::SP_MediaStop, QStringLiteral("إيقاف"));
+    // Named as the player's own: a window's buttons may say "تشغيل" and
+    // "إيقاف" too (the recitation window's toggle does).
+    playButton_ = button("playButton", QStyle::SP_MediaPlay, QStringLiteral("تشغيل في المشغّل"));
+    pauseButton_ = button("pauseButton", QStyle::SP_MediaPause, QStringLiteral("إيقاف المشغّل مؤقتًا"));
+    stopButton_ = button("stopButton", QStyle::SP_MediaStop, QStringLiteral("إيقاف المشغّل"));
     row->addStretch(1);
     muteButton_ = button("muteButton", QStyle::SP_MediaVolume, QStringLiteral("كتم الصوت"));
     muteButton_->setCheckable(true);
