@@ -26,7 +26,10 @@ install(FILES ${PROJECT_BINARY_DIR}/launcher/zelmiran DESTINATION ${CMAKE_INSTAL
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${ZELMIRAN_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/${ZELMIRAN_APP_ID}.metainfo.xml
+# The release named in the metadata is the project's version.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/${ZELMIRAN_APP_ID}.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/packaging/${ZELMIRAN_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/${ZELMIRAN_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/src/assets/icon.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME zelmiran.png)

@@ -1,3 +1,14 @@
 # Screen readers and the keyboard: accessible names of every window's
 # controls, and the station and surah paths walked by keys alone.
 zelmiran_add_test(test_accessibility SOURCES test_accessibility.cpp LABELS windows a11y TIMEOUT 120)
+
+# Every window tells the accessibility bridge its true place on every showing,
+# not only the first: real windows on the xcb platform under an X server of
+# their own and a window manager (openbox).
+if(NOT ZELMIRAN_TSAN)
+  add_executable(test_window_places test_window_places.cpp)
+  target_link_libraries(test_window_places PRIVATE zelmiran_core zelmiran_fixtures Qt6::Test xcb)
+  add_test(NAME test_window_places
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window_places.sh $<TARGET_FILE:test_window_places>)
+  set_tests_properties(test_window_places PROPERTIES TIMEOUT 120 LABELS "xvfb;a11y")
+endif()

@@ -8,7 +8,7 @@ if(NOT ZELMIRAN_TSAN)
   add_test(NAME desktop_entry
     COMMAND bash ${packaging_check} desktop-entry ${PROJECT_SOURCE_DIR}/packaging/org.zelmiran.Zelmiran.desktop)
   add_test(NAME appstream_metainfo
-    COMMAND bash ${packaging_check} metainfo ${PROJECT_SOURCE_DIR}/packaging/org.zelmiran.Zelmiran.metainfo.xml)
+    COMMAND bash ${packaging_check} metainfo ${PROJECT_BINARY_DIR}/packaging/org.zelmiran.Zelmiran.metainfo.xml)
   add_test(NAME install_layout
     COMMAND bash ${packaging_check} install ${PROJECT_BINARY_DIR})
   add_test(NAME deb_package

@@ -1,11 +1,12 @@
 // A program that fails inside an event handler, with the program's own
-// failure report. It answers the report's message box itself and prints
+// failure report: the handler references the main window, whose player
+// cannot be made. It answers the report's message box itself and prints
 // what the box said, so a test can read it.
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
-#include <stdexcept>
+#include <memory>
 
 #include "app/Forms.h"
 #include "app/ProgramContext.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
     setUpApplication();
     int exitCode = 0;
     AppContext context = programContext(exitCode);
+    // No player can be made, so creating a window with one fails.
+    context.makeEngine = [](const PlayerSettings&) { return std::unique_ptr<MediaEngine>(); };
     Forms forms(context);
 
     QTimer answer;
@@ -32,7 +35,8 @@ int main(int argc, char* argv[])
     bool handlerWentOn = false;
     QTimer::singleShot(0, [&] {
         forms.run([&] {
-            throw std::runtime_error("The media player could not be created.");
+            forms.main();
+            // Reached only if the failure let the handler go on.
             handlerWentOn = true;
         });
         // A later handler must not run once the program is failing.

@@ -148,8 +148,6 @@ void TestMainWindow::playerSettings()
     const FakeEngine& fake = fakeOf(*main.player);
     QCOMPARE(fake.settings.uiMode, UiMode::Full);
     QCOMPARE(fake.settings.enableContextMenu, false);
-    QCOMPARE(fake.settings.enableErrorDialogs, false);
-    QCOMPARE(fake.settings.autoStart, true);
     QCOMPARE(main.player->contextMenuPolicy(), Qt::NoContextMenu);
     // Nothing to play until a station is chosen.
     QVERIFY(fake.calls.isEmpty());

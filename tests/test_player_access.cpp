@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "media/PlayerTexts.h"
-#include "fixtures/ScriptedEngine.h"
+#include "fixtures/FakeEngine.h"
 #include "media/PlayerWidget.h"
 
 namespace {
@@ -50,12 +50,12 @@ private:
     struct Rig {
         QWidget window;
         PlayerWidget* player = nullptr;
-        ScriptedEngine* engine = nullptr;
+        FakeEngine* engine = nullptr;
     };
     std::unique_ptr<Rig> rig()
     {
         auto r = std::make_unique<Rig>();
-        auto engine = std::make_unique<ScriptedEngine>();
+        auto engine = std::make_unique<FakeEngine>();
         r->engine = engine.get();
         PlayerSettings settings;
         r->player = new PlayerWidget(std::move(engine), settings, &r->window);

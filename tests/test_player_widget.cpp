@@ -9,7 +9,7 @@
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
-#include "fixtures/ScriptedEngine.h"
+#include "fixtures/FakeEngine.h"
 #include "media/PlayerWidget.h"
 #include "media/VlcFactory.h"
 
@@ -82,8 +82,8 @@ void TestPlayerWidget::statusLineSaysWhatHappens()
     QFETCH(PlaybackFailure, failure);
     QFETCH(int, percent);
     QFETCH(QString, text);
-    auto engine = std::make_unique<ScriptedEngine>();
-    ScriptedEngine& script = *engine;
+    auto engine = std::make_unique<FakeEngine>();
+    FakeEngine& script = *engine;
     PlayerWidget player(std::move(engine), fullSettings());
     PlaybackStatus status;
     status.playState = state;
@@ -96,8 +96,8 @@ void TestPlayerWidget::statusLineSaysWhatHappens()
 
 void TestPlayerWidget::titleLineShowsWhatPlays()
 {
-    auto engine = std::make_unique<ScriptedEngine>();
-    ScriptedEngine& script = *engine;
+    auto engine = std::make_unique<FakeEngine>();
+    FakeEngine& script = *engine;
     PlayerWidget player(std::move(engine), fullSettings());
     PlaybackStatus status;
     status.playState = PlayState::Playing;
@@ -120,7 +120,7 @@ void TestPlayerWidget::fullInterfaceFitsItsBox()
 {
     QFETCH(QSize, box);
     QWidget window;
-    auto* player = new PlayerWidget(std::make_unique<ScriptedEngine>(), fullSettings(), &window);
+    auto* player = new PlayerWidget(std::make_unique<FakeEngine>(), fullSettings(), &window);
     player->setGeometry(QRect(QPoint(10, 10), box));
     window.resize(box + QSize(20, 20));
     window.show();
@@ -144,8 +144,8 @@ void TestPlayerWidget::fullInterfaceFitsItsBox()
 
 void TestPlayerWidget::controlsReachTheEngine()
 {
-    auto engine = std::make_unique<ScriptedEngine>();
-    ScriptedEngine& script = *engine;
+    auto engine = std::make_unique<FakeEngine>();
+    FakeEngine& script = *engine;
     PlayerWidget player(std::move(engine), fullSettings());
     PlaybackStatus status;
     status.playState = PlayState::Playing;
@@ -175,8 +175,8 @@ void TestPlayerWidget::seekBarOnlyForFiles()
     QFETCH(long long, lengthMs);
     QFETCH(bool, seekable);
     QFETCH(bool, active);
-    auto engine = std::make_unique<ScriptedEngine>();
-    ScriptedEngine& script = *engine;
+    auto engine = std::make_unique<FakeEngine>();
+    FakeEngine& script = *engine;
     PlayerWidget player(std::move(engine), fullSettings());
     PlaybackStatus status;
     status.playState = PlayState::Playing;
@@ -194,8 +194,8 @@ void TestPlayerWidget::seekBarOnlyForFiles()
 void TestPlayerWidget::disabledPlayerIgnoresTheUser()
 {
     QWidget window;
-    auto engine = std::make_unique<ScriptedEngine>();
-    ScriptedEngine& script = *engine;
+    auto engine = std::make_unique<FakeEngine>();
+    FakeEngine& script = *engine;
     auto* player = new PlayerWidget(std::move(engine), fullSettings(true), &window);
     player->setGeometry(0, 0, 249, 209);
     PlaybackStatus status;
@@ -228,8 +228,8 @@ void TestPlayerWidget::contextMenuOnlyWhereAllowed_data()
 void TestPlayerWidget::contextMenuOnlyWhereAllowed()
 {
     QFETCH(bool, allowed);
-    auto engine = std::make_unique<ScriptedEngine>();
-    ScriptedEngine& script = *engine;
+    auto engine = std::make_unique<FakeEngine>();
+    FakeEngine& script = *engine;
     PlayerWidget player(std::move(engine), fullSettings(allowed));
     player.resize(249, 209);
     player.show();
@@ -250,7 +250,7 @@ void TestPlayerWidget::invisibleDrawsNothing()
     PlayerSettings settings;
     settings.uiMode = UiMode::Invisible;
     settings.enableContextMenu = true;
-    PlayerWidget player(std::make_unique<ScriptedEngine>(), settings);
+    PlayerWidget player(std::make_unique<FakeEngine>(), settings);
     player.resize(50, 40);
     player.show();
     QVERIFY(player.findChildren<QWidget*>().isEmpty());

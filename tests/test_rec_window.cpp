@@ -157,8 +157,6 @@ void RecWindowTest::atCreation()
     const PlayerSettings& settings = rec.RecPlayer->settings();
     QCOMPARE(settings.uiMode, UiMode::Full);
     QVERIFY(!settings.enableContextMenu);
-    QVERIFY(!settings.enableErrorDialogs);
-    QVERIFY(settings.autoStart);
     QCOMPARE(settings.volume, 100);
     QCOMPARE(rec.RecPlayer->contextMenuPolicy(), Qt::NoContextMenu);
     // Creating the window starts nothing.

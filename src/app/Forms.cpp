@@ -1,5 +1,7 @@
 #include "app/Forms.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <exception>
 #include <stdexcept>
 
@@ -19,6 +21,7 @@ static void loadAssets() { Q_INIT_RESOURCE(assets); }
 Forms::Forms(AppContext& context) : context_(context)
 {
     loadAssets();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));  // one for every window
 }
 
 Forms::~Forms()

@@ -1,24 +1,22 @@
 #include "app/ProgramContext.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
+#include "BuildSettings.h"
 #include "app/Frame.h"
 #include "catalogue/Brand.h"
 #include "media/VlcFactory.h"
 
 void setUpApplication()
 {
-    Q_INIT_RESOURCE(assets);  // the icon, before the first window
     QApplication::setApplicationName(Brand::productName);
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setApplicationVersion(QStringLiteral(ZELMIRAN_VERSION));
     // Lets docks match the windows to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.zelmiran.Zelmiran"));
     // Windows are hidden, never closed; only the exit buttons end the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     QApplication::setFont(Frame::defaultFont());
 }
 

@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 
-#include "media/VlcEngine.h"
 
 void EngineLink::post(VlcEvent event)
 {
@@ -25,7 +24,7 @@ std::deque<VlcEvent> EngineLink::take()
     return std::exchange(events_, {});
 }
 
-void EngineLink::attach(VlcEngine* engine)
+void EngineLink::attach(QObject* engine)
 {
     std::lock_guard lock(mutex_);
     engine_ = engine;

@@ -14,7 +14,7 @@
 #include "media/MediaEngine.h"
 
 class DecodedAudioSink;
-class VlcEngine;
+class QObject;
 
 // What a libVLC callback or the worker tells the user-interface side.
 struct VlcEvent {
@@ -93,12 +93,13 @@ struct EngineLink {
     void post(VlcEvent event);
     // Engine: what was queued since the last call.
     std::deque<VlcEvent> take();
-    void attach(VlcEngine* engine);
+    // The engine, woken by its takeEvents() slot.
+    void attach(QObject* engine);
     void detach();  // the engine is going: nothing more is queued
 
 private:
     std::mutex mutex_;
-    VlcEngine* engine_ = nullptr;
+    QObject* engine_ = nullptr;
     std::deque<VlcEvent> events_;
     bool wakePending_ = false;
 };

@@ -25,7 +25,6 @@ EngineFactory vlcEngineFactory(const VlcOptions& options = {});
 // the audio output) takes the processor from that window while it is drawn.
 // After holdVlcStart(), libVLC starts at releaseVlcStart(), or at the latest
 // kVlcStartHoldMs later; engines made meanwhile queue their work as usual.
-inline constexpr int kVlcStartHoldMs = 300;
 void holdVlcStart();
 void releaseVlcStart();
 

@@ -28,6 +28,9 @@ public:
 inline constexpr int kReconnectPausesMs[] = {1000, 2000, 4000, 8000, 15000};
 inline constexpr int kReconnectForMs = 5 * 60 * 1000;
 
+// The longest libVLC's start waits for the first window (holdVlcStart()).
+inline constexpr int kVlcStartHoldMs = 300;
+
 struct VlcOptions {
     // libVLC audio output module for the process's instance; empty lets
     // libVLC choose (the program). The first factory of the process decides.

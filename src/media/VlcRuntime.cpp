@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "media/VlcFactory.h"
+#include "media/VlcOptions.h"
 
 struct VlcRuntime::Shared {
     std::mutex mutex;

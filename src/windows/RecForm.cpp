@@ -86,8 +86,6 @@ RecForm::RecForm(Forms& forms)
     PlayerSettings settings;
     settings.uiMode = UiMode::Full;
     settings.enableContextMenu = false;
-    settings.enableErrorDialogs = false;
-    settings.autoStart = true;
     settings.volume = 100;
     RecPlayer = forms_.createPlayer(settings, this);
     RecPlayer->setObjectName(QStringLiteral("RecPlayer"));
