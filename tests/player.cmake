@@ -25,3 +25,16 @@ if(TARGET test_player_exit)
   add_dependencies(test_player_exit player_exit_probe)
   target_compile_definitions(test_player_exit PRIVATE PLAYER_EXIT_PROBE="$<TARGET_FILE:player_exit_probe>")
 endif()
+
+# The tests that play through real libVLC engines (and the one with a private
+# PulseAudio) run one at a time: side by side they starve each other's
+# players of the processor and miss their time limits. Under ZELMIRAN_TSAN
+# only the engine's tests exist.
+foreach(heavy test_player_engine test_player_widget test_player_reconnect
+              test_player_now_playing test_player_start.heldUntilReleased
+              test_player_start.holdRunsOut test_server_behaviours test_sound_output
+              test_player_exit)
+  if(TEST ${heavy})
+    set_tests_properties(${heavy} PROPERTIES RESOURCE_LOCK player_heavy)
+  endif()
+endforeach()

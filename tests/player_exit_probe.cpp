@@ -15,6 +15,7 @@
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
+#include "fixtures/TimeScale.h"
 #include "media/VlcFactory.h"
 #include "media/VlcRuntime.h"
 
@@ -30,7 +31,7 @@ bool bringAboutOpening(FixtureServer& server, MediaEngine& engine)
     server.setRoute(QStringLiteral("/silent-2.mp3"), silent);
     engine.setUrl(server.url(QStringLiteral("/silent-1.mp3")));
     if (!QTest::qWaitFor([&] { return server.requestCount(QStringLiteral("/silent-1.mp3")) >= 1; },
-                         kWaitBoundMs)) {
+                         scaled(kWaitBoundMs))) {
         std::fprintf(stderr, "player_exit_probe: the engine never asked for the first address\n");
         return false;
     }
@@ -52,14 +53,14 @@ bool bringAboutTitleRead(FixtureServer& server, MediaEngine& engine)
     server.setRoute(path, station);
     engine.setUrl(server.url(path));
     // libVLC's own connection asks for metadata and gets it every second.
-    if (!QTest::qWaitFor([&] { return server.icyRequests(path) >= 1; }, kWaitBoundMs)) {
+    if (!QTest::qWaitFor([&] { return server.icyRequests(path) >= 1; }, scaled(kWaitBoundMs))) {
         std::fprintf(stderr, "player_exit_probe: libVLC never asked the station for metadata\n");
         return false;
     }
     // Any later connection waits for its first metadata block for ages.
     station.icyMetaInterval = 1'000'000'000;
     server.setRoute(path, station);
-    if (!QTest::qWaitFor([&] { return server.icyRequests(path) >= 2; }, kWaitBoundMs)) {
+    if (!QTest::qWaitFor([&] { return server.icyRequests(path) >= 2; }, scaled(kWaitBoundMs))) {
         std::fprintf(stderr, "player_exit_probe: the engine never read the title itself\n");
         return false;
     }

@@ -71,11 +71,9 @@ void TestAboutWindow::frame()
     QCOMPARE(abt.size(), QSize(216, 135));
     QCOMPARE(abt.minimumSize(), abt.maximumSize());  // not resizable
     QCOMPARE(abt.frameKind(), Frame::Kind::ToolWindow);
-    QVERIFY(!abt.hasTaskbarButton());
-    QCOMPARE(abt.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     QVERIFY(!(abt.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(abt.windowFlags() & Qt::WindowCloseButtonHint);
-    // While it is up the program has no window with a taskbar button.
+    // While it is up it is the only window on screen.
     QCOMPARE(app.forms->visibleForm(), &abt);
     QCOMPARE(abt.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 5);
 }

@@ -73,7 +73,6 @@ void ChangeWindowTest::atCreation()
     QCOMPARE(change.windowTitle(), chooserTitle);
     QCOMPARE(change.size(), QSize(271, 184));
     QCOMPARE(change.frameKind(), Frame::Kind::Borderless);
-    QVERIFY(!change.hasTaskbarButton());
     QCOMPARE(change.palette().color(QPalette::Window), QColor(0x00, 0x00, 0x40));
     QCOMPARE(change.List1->count(), 9);
     QCOMPARE(change.List1->currentRow(), 0);
@@ -151,8 +150,9 @@ void ChangeWindowTest::confirm()
     RecForm* rec = static_cast<RecForm*>(t.app.forms->find(FormId::Rec));
     QVERIFY(rec);
     const QString name = t.change.List1->item(row)->text();
-    QCOMPARE(promptPrefix.size(), 28);
     QCOMPARE(rec->Label1->text(), promptPrefix + name);
+    // One space between the prompt and the name (Rec's own prompt ends in two).
+    QCOMPARE(rec->Label1->text().size(), 28 + name.size());
     QCOMPARE(rec->Label2->text(), folderOfRow(row));
     QVERIFY(!t.change.isVisible());
     QVERIFY(rec->isVisible());

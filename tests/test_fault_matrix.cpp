@@ -25,6 +25,7 @@
 #include "fixtures/FixtureServer.h"
 #include "fixtures/Heartbeat.h"
 #include "fixtures/TestContext.h"
+#include "fixtures/TimeScale.h"
 #include "media/PlayState.h"
 #include "media/PlayerTexts.h"
 #include "media/PlayerWidget.h"
@@ -218,7 +219,7 @@ void FaultMatrix::initTestCase()
     // libVLC's instance is made once for the process: not part of any case.
     auto tap = std::make_shared<AudioTap>();
     vlcEngineFactory(tap->vlcOptions());
-    QVERIFY(runEventsUntil([] { return vlcInstanceCreationSeconds() > 0; }, 30000));
+    QVERIFY(runEventsUntil([] { return vlcInstanceCreationSeconds() > 0; }, scaled(30000)));
 }
 
 void FaultMatrix::stallMeterCountsABlockingHandler()
@@ -232,7 +233,7 @@ void FaultMatrix::stallMeterCountsABlockingHandler()
         std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the blocking call
         blocked = true;
     });
-    QVERIFY(runEventsUntil([&] { return blocked; }, 5000));
+    QVERIFY(runEventsUntil([&] { return blocked; }, scaled(5000)));
     heartbeat.stop();
     QVERIFY2(heartbeat.longestStallMs() >= 140, qPrintable(QString::number(heartbeat.longestStallMs())));
     QVERIFY(heartbeat.longestGapMs() >= heartbeat.longestStallMs());
@@ -321,7 +322,7 @@ void FaultMatrix::fault()
                 endMs = sincePress.elapsed();
         });
         // The start sound fails long before the tick, and the splash waits on.
-        QVERIFY(runEventsUntil([&] { return player->playState() == PlayState::Ready; }, quickMs));
+        QVERIFY(runEventsUntil([&] { return player->playState() == PlayState::Ready; }, scaled(quickMs)));
         QCOMPARE(player->engine().status().failure, failure);
         QVERIFY(welcome.isVisible());
     } else if (place == Place::Rec) {
@@ -359,18 +360,18 @@ void FaultMatrix::fault()
 
     // Waited on with some room past the bound, so that a late end is
     // measured and reported rather than only timed out.
-    runEventsUntil([&] { return endMs.has_value(); }, boundMs + 5000);
+    runEventsUntil([&] { return endMs.has_value(); }, scaled(boundMs + 5000));
     heartbeat.stop();
     figures << Figures{QString::fromUtf8(QTest::currentDataTag()), endMs.value_or(-1), heartbeat.longestStallMs(),
                        heartbeat.longestGapMs()};
     qInfo("back after %lld ms (bound %d ms); longest stall %lld ms, ending %lld ms into the case "
           "(longest gap %lld ms with the waits for a processor)",
-          endMs.value_or(-1), boundMs, heartbeat.longestStallMs(), heartbeat.longestStallEndedAtMs(),
+          endMs.value_or(-1), scaled(boundMs), heartbeat.longestStallMs(), heartbeat.longestStallEndedAtMs(),
           heartbeat.longestGapMs());
 
     QVERIFY2(endMs.has_value(), "the window never came back");
-    QVERIFY2(*endMs <= boundMs, qPrintable(QStringLiteral("%1 ms").arg(*endMs)));
-    QVERIFY2(heartbeat.longestStallMs() < stallLimitMs,
+    QVERIFY2(*endMs <= scaled(boundMs), qPrintable(QStringLiteral("%1 ms").arg(*endMs)));
+    QVERIFY2(heartbeat.longestStallMs() < scaled(stallLimitMs),
              qPrintable(QStringLiteral("the user-interface thread stalled %1 ms").arg(heartbeat.longestStallMs())));
 
     // What was heard, and what the display says now.

@@ -75,19 +75,17 @@ void FrameTest::framesAsLaidOut_data()
     QTest::addColumn<FormId>("id");
     QTest::addColumn<QString>("title");
     QTest::addColumn<Frame::Kind>("kind");
-    QTest::addColumn<bool>("taskbar");
     QTest::addColumn<QSize>("client");
 
-    QTest::newRow("welcome") << FormId::welcome << "Zelmiran" << Frame::Kind::Borderless << false
-                             << QSize(412, 415);
-    QTest::newRow("main") << FormId::main << "-Zelmiran-" << Frame::Kind::SizableFrame << true
-                          << QSize(508, 335);
-    QTest::newRow("change") << FormId::change << QStringLiteral("تغيير الشيخ")
-                            << Frame::Kind::Borderless << false << QSize(271, 184);
-    QTest::newRow("Rec") << FormId::Rec << "Zelmiran" << Frame::Kind::SizableFrame << true
-                         << QSize(587, 409);
+    // Which of them have a taskbar button is read from the X server by
+    // real_windows.sh, with the real program's windows on screen.
+    QTest::newRow("welcome") << FormId::welcome << "Zelmiran" << Frame::Kind::Borderless << QSize(412, 415);
+    QTest::newRow("main") << FormId::main << "-Zelmiran-" << Frame::Kind::SizableFrame << QSize(508, 335);
+    QTest::newRow("change") << FormId::change << QStringLiteral("تغيير الشيخ") << Frame::Kind::Borderless
+                            << QSize(271, 184);
+    QTest::newRow("Rec") << FormId::Rec << "Zelmiran" << Frame::Kind::SizableFrame << QSize(587, 409);
     QTest::newRow("abt") << FormId::abt << Brand::authorLatin + "...." << Frame::Kind::ToolWindow
-                         << false << QSize(216, 135);
+                         << QSize(216, 135);
 }
 
 void FrameTest::framesAsLaidOut()
@@ -95,14 +93,12 @@ void FrameTest::framesAsLaidOut()
     QFETCH(FormId, id);
     QFETCH(QString, title);
     QFETCH(Frame::Kind, kind);
-    QFETCH(bool, taskbar);
     QFETCH(QSize, client);
 
     TestApp app;
     Form& form = reference(*app.forms, id);
     QCOMPARE(form.windowTitle(), title);
     QCOMPARE(form.frameKind(), kind);
-    QCOMPARE(form.hasTaskbarButton(), taskbar);
     QCOMPARE(form.size(), client);
     QCOMPARE(form.palette().color(QPalette::Window), QColor(0x00, 0x00, 0x40));
     QVERIFY(form.autoFillBackground());
@@ -192,8 +188,18 @@ void FrameTest::resizeMovesNothing()
         before.append({child, child->geometry()});
     QVERIFY(!before.isEmpty());
 
-    form.resize(form.size() * 2);
+    // Each new size has reached the window (its resize event has run) and
+    // every event it posted has been handled before the children are read.
+    const QSize laidOut = form.size();
+    form.resize(laidOut * 2);
+    QTRY_COMPARE_WITH_TIMEOUT(form.size(), laidOut * 2, 5000);
+    QCoreApplication::sendPostedEvents();
+    for (const auto& [child, rect] : before)
+        QCOMPARE(child->geometry(), rect);
+
     form.showMaximized();
+    QTRY_VERIFY_WITH_TIMEOUT(form.isMaximized() && form.size() != laidOut * 2, 5000);
+    QCoreApplication::sendPostedEvents();
     for (const auto& [child, rect] : before)
         QCOMPARE(child->geometry(), rect);
 }

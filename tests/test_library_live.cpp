@@ -14,6 +14,7 @@
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
 #include "fixtures/TestContext.h"
+#include "fixtures/TimeScale.h"
 #include "media/PlayerTexts.h"
 #include "media/PlayerWidget.h"
 #include "media/VlcFactory.h"
@@ -120,13 +121,13 @@ void LibraryLiveTest::firstSurahPlaysToItsEnd()
     EndWatcher end(rec, PlayState::Stopped);
     QCOMPARE(rec.Command4->text(), RecForm::stopCaption);
     QCOMPARE(rec.ReallyURL->text(), live.server.url(path));
-    QTRY_VERIFY_WITH_TIMEOUT(live.server.requestCount(path) >= 1, openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.server.requestCount(path) >= 1, scaled(openTimeoutMs));
     QCOMPARE(live.server.requestedPaths().first(), path);
-    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(&rec.RecPlayer->engine()) > 4410, openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(&rec.RecPlayer->engine()) > 4410, scaled(openTimeoutMs));
 
     // The file is 1.5 s long; when it ends, the watch's next tick puts the
     // window back into Idle.
-    QTRY_VERIFY_WITH_TIMEOUT(end.idleAt.has_value(), openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(end.idleAt.has_value(), scaled(openTimeoutMs));
     QVERIFY(end.reportAt.has_value());
     QCOMPARE(end.ticksAfterReport, 1);
     // One interval of the watch, plus the 5 % a coarse timer may be late and
@@ -146,8 +147,8 @@ void LibraryLiveTest::row5Surah100AsksForItsFile()
     rec.List1->setCurrentRow(99);
     rec.Command4->click();
     QCOMPARE(rec.ReallyURL->text(), live.server.url(path));
-    QTRY_VERIFY_WITH_TIMEOUT(live.server.requestCount(path) >= 1, openTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(&rec.RecPlayer->engine()) > 0, openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.server.requestCount(path) >= 1, scaled(openTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(&rec.RecPlayer->engine()) > 0, scaled(openTimeoutMs));
     QCOMPARE(rec.Command4->text(), RecForm::stopCaption);
     rec.Command4->click();  // Stop
     QVERIFY(isIdle(rec));
@@ -162,8 +163,8 @@ void LibraryLiveTest::missingSurahReturnsToIdle()
     rec.Command4->click();
     EndWatcher end(rec, PlayState::Ready);
     const QString path = QStringLiteral("/quran3/21/002.mp3");
-    QTRY_VERIFY_WITH_TIMEOUT(live.server.requestCount(path) >= 1, openTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(end.idleAt.has_value(), openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.server.requestCount(path) >= 1, scaled(openTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(end.idleAt.has_value(), scaled(openTimeoutMs));
     QCOMPARE(end.ticksAfterReport, 1);
     QVERIFY(isIdle(rec));
     QVERIFY(!rec.ifstoped->isActive());
@@ -186,13 +187,13 @@ void LibraryLiveTest::downloadWhilePlaying()
     RecForm& rec = live.chooseReciter(0);
     rec.Command4->click();
     MediaEngine& engine = rec.RecPlayer->engine();
-    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(&engine) > 0, openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(&engine) > 0, scaled(openTimeoutMs));
 
     rec.Command5->click();
     QCOMPARE(live.app.starter->commandLines, QStringList{QStringLiteral("explorer.exe ") + live.server.url(path)});
     // Playback goes on: more samples arrive and the window stays Playing.
     const qint64 before = live.tap->nonSilentSamples(&engine);
-    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(&engine) > before + 4410, openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(&engine) > before + 4410, scaled(openTimeoutMs));
     QCOMPARE(rec.Command4->text(), RecForm::stopCaption);
     QCOMPARE(live.server.requestCount(path), 1);
 }
@@ -205,21 +206,21 @@ void LibraryLiveTest::playersOwnPauseAndStop()
     RecForm& rec = live.chooseReciter(0);
     rec.Command4->click();
     MediaEngine& engine = rec.RecPlayer->engine();
-    QTRY_COMPARE_WITH_TIMEOUT(engine.playState(), PlayState::Playing, openTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.playState(), PlayState::Playing, scaled(openTimeoutMs));
 
     // The player's own pause: the window stays Playing over the watch's ticks.
     engine.pause();
-    QTRY_COMPARE_WITH_TIMEOUT(engine.playState(), PlayState::Paused, openTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.playState(), PlayState::Paused, scaled(openTimeoutMs));
     QSignalSpy ticks(rec.ifstoped, &QTimer::timeout);
-    QVERIFY(ticks.wait(2000));
-    QVERIFY(ticks.wait(2000));
+    QVERIFY(ticks.wait(scaled(2000)));
+    QVERIFY(ticks.wait(scaled(2000)));
     QCOMPARE(rec.Command4->text(), RecForm::stopCaption);
     QVERIFY(rec.ifstoped->isActive());
 
     // The player's own stop: Idle at the watch's next tick.
     EndWatcher end(rec, PlayState::Stopped);
     engine.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(end.idleAt.has_value(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(end.idleAt.has_value(), scaled(2000));
     QCOMPARE(end.ticksAfterReport, 1);
     QVERIFY(isIdle(rec));
     QVERIFY(!rec.ifstoped->isActive());

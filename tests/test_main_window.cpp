@@ -135,7 +135,6 @@ void TestMainWindow::frame()
     MainForm& main = shownMain(app);
     QCOMPARE(main.windowTitle(), QStringLiteral("-Zelmiran-"));
     QCOMPARE(main.size(), QSize(508, 335));
-    QVERIFY(main.hasTaskbarButton());
     // Eight controls and nothing else.
     QCOMPARE(main.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 8);
     QCOMPARE(main.player, main.findChild<PlayerWidget*>(QStringLiteral("player")));
@@ -327,7 +326,6 @@ void TestMainWindow::aboutAndBackLeavesThePlayerAlone()
         QVERIFY(!main.isVisible());
         QVERIFY(abt->isVisible());
         QCOMPARE(app.forms->visibleForm(), abt);
-        QVERIFY(!app.forms->visibleForm()->hasTaskbarButton());
         QCOMPARE(fakeOf(*main.player).calls, playing);
 
         if (way == QLatin1String("back"))

@@ -9,6 +9,7 @@
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
 #include "fixtures/TestContext.h"
+#include "fixtures/TimeScale.h"
 #include "media/PlayState.h"
 #include "media/PlayerWidget.h"
 #include "media/VlcFactory.h"
@@ -85,9 +86,9 @@ void TestMainWindowLive::stationPlays()
     QPushButton* button = station == 3 ? main.Command3 : main.Command4;
     button->click();
     QCOMPARE(main.player->URL(), live.server.url(playlist));
-    QTRY_COMPARE_WITH_TIMEOUT(main.player->playState(), PlayState::Playing, openTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(main.player->playState(), PlayState::Playing, scaled(openTimeoutMs));
     // A tenth of a second of real sound, at least.
-    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(live.engine()) > 4410, openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(live.engine()) > 4410, scaled(openTimeoutMs));
     QVERIFY(live.server.requestCount(playlist) >= 1);
     QCOMPARE(live.server.openConnections(stream), 1);
     QVERIFY(live.app.failures.isEmpty());
@@ -98,7 +99,7 @@ void TestMainWindowLive::anotherStationClosesTheFirstStream()
     LiveStations live;
     MainForm& main = live.main();
     main.Command3->click();
-    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(live.engine()) > 4410, openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(live.engine()) > 4410, scaled(openTimeoutMs));
     QCOMPARE(live.server.openConnections(saudi.stream), 1);
     const int closedBefore = live.server.closedConnections(saudi.stream);
 
@@ -108,16 +109,16 @@ void TestMainWindowLive::anotherStationClosesTheFirstStream()
     // first one's connection must be closed.
     QElapsedTimer clock;
     clock.start();
-    while (live.server.requestCount(halvet.stream) == 0 && clock.elapsed() < openTimeoutMs)
+    while (live.server.requestCount(halvet.stream) == 0 && clock.elapsed() < scaled(openTimeoutMs))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCOMPARE(live.server.requestCount(halvet.stream), 1);
     QCOMPARE(live.server.openConnections(saudi.stream), 0);
     QCOMPARE(live.server.closedConnections(saudi.stream), closedBefore + 1);
 
-    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(live.engine()) > 4410, openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(live.engine()) > 4410, scaled(openTimeoutMs));
     QCOMPARE(live.server.openConnections(halvet.stream), 1);
     QCOMPARE(live.server.openConnections(saudi.stream), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(main.player->playState(), PlayState::Playing, openTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(main.player->playState(), PlayState::Playing, scaled(openTimeoutMs));
 }
 
 void TestMainWindowLive::aboutLetsTheStationPlayOn()
@@ -125,17 +126,17 @@ void TestMainWindowLive::aboutLetsTheStationPlayOn()
     LiveStations live;
     MainForm& main = live.main();
     main.Command4->click();
-    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(live.engine()) > 4410, openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(live.engine()) > 4410, scaled(openTimeoutMs));
     main.Command7->click();
     AbtForm& abt = live.app.forms->abt();
     QVERIFY(abt.isVisible());
     QVERIFY(!main.isVisible());
     // Sound goes on while main is hidden: another half second arrives.
     const qint64 heard = live.tap->nonSilentSamples(live.engine());
-    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(live.engine()) > heard + 22050, openTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.tap->nonSilentSamples(live.engine()) > heard + 22050, scaled(openTimeoutMs));
     abt.Command2->click();
     QVERIFY(main.isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(main.player->playState(), PlayState::Playing, openTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(main.player->playState(), PlayState::Playing, scaled(openTimeoutMs));
     QCOMPARE(live.server.openConnections(halvet.stream), 1);
     QCOMPARE(live.server.requestCount(halvet.stream), 1);  // never reopened
 }

@@ -6,8 +6,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "media/PlayerTexts.h"
 #include "fixtures/FakeEngine.h"
+#include "fixtures/TimeScale.h"
+#include "media/PlayerTexts.h"
 #include "media/PlayerWidget.h"
 
 namespace {
@@ -157,7 +158,7 @@ void TestPlayerAccess::tabWalksThroughTheControls()
     QVERIFY(QTest::qWaitForWindowActive(&r->window));
     auto* display = r->player->findChild<QWidget*>("picture");
     display->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY_WITH_TIMEOUT(display->hasFocus(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(display->hasFocus(), scaled(2000));
     QStringList walked{display->objectName()};
     for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -191,7 +192,7 @@ void TestPlayerAccess::keysWorkTheControls()
     QVERIFY(QTest::qWaitForWindowActive(&r->window));
     auto* widget = r->player->findChild<QWidget*>(control);
     widget->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY_WITH_TIMEOUT(widget->hasFocus(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(widget->hasFocus(), scaled(2000));
     r->engine->calls.clear();
     QTest::keyClick(widget, Qt::Key(key));
     QCOMPARE(r->engine->calls, QStringList{call});

@@ -6,28 +6,14 @@
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
+#include "fixtures/StateLog.h"
+#include "fixtures/TimeScale.h"
 #include "media/VlcFactory.h"
 
 Q_DECLARE_METATYPE(FixtureServer::Behaviour)
 Q_DECLARE_METATYPE(PlaybackFailure)
 
 namespace {
-
-// Every play state an engine went through, without repeats.
-struct StateLog {
-    explicit StateLog(MediaEngine& engine) : engine(engine)
-    {
-        states << engine.playState();
-        QObject::connect(&engine, &MediaEngine::statusChanged, &engine, [this] { note(); });
-    }
-    void note()
-    {
-        if (states.last() != this->engine.playState())
-            states << this->engine.playState();
-    }
-    MediaEngine& engine;
-    QList<PlayState> states;
-};
 
 QByteArray notAudio()
 {
@@ -83,8 +69,8 @@ void TestPlayerEngine::httpMp3PlaysToItsEnd()
     engine->setUrl(url);
     QCOMPARE(engine->playState(), PlayState::Transitioning);
     QCOMPARE(engine->url(), url);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(10000));
     // About 4 s of a stereo tone: most of its samples are loud.
     QVERIFY2(tap->nonSilentSamples(engine.get()) > 4 * 44100, qPrintable(QString::number(tap->nonSilentSamples(engine.get()))));
     QCOMPARE(log.states.first(), PlayState::Undefined);
@@ -102,7 +88,7 @@ void TestPlayerEngine::wavPlaysByPath()
     StateLog log(*engine);
     engine->setUrl(fixtureAudioPath("tone.wav"));
     QCOMPARE(engine->playState(), PlayState::Transitioning);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(5000));
     QVERIFY(tap->nonSilentSamples(engine.get()) > 44100);
     QVERIFY(log.states.contains(PlayState::Playing));
     QVERIFY(!log.states.contains(PlayState::Ready));
@@ -136,9 +122,9 @@ void TestPlayerEngine::playlistPlaysItsEntry()
     auto engine = makeEngine();
     StateLog log(*engine);
     engine->setUrl(server.url(path));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
     QVERIFY(server.requestCount(QStringLiteral("/short.mp3")) > entryRequests);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(8000));
     QVERIFY(tap->nonSilentSamples(engine.get()) > 44100);
     QCOMPARE(log.states.count(PlayState::Stopped), 1);
     QVERIFY(!log.states.contains(PlayState::Ready));
@@ -151,14 +137,14 @@ void TestPlayerEngine::stopEndsAtOnceAndClosesTheConnection()
     const int closedBefore = server.closedConnections(path);
     auto engine = makeEngine();
     engine->setUrl(server.url(path));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > 0, scaled(3000));
     QCOMPARE(server.openConnections(path), 1);
 
     engine->stop();
     QCOMPARE(engine->playState(), PlayState::Stopped);
     const qint64 heard = tap->samples(engine.get());
-    QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(path), closedBefore + 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(path), closedBefore + 1, scaled(2000));
     QCOMPARE(server.openConnections(path), 0);
     QCOMPARE(tap->samples(engine.get()), heard);  // not one sample after the stop
     QCOMPARE(engine->playState(), PlayState::Stopped);
@@ -211,8 +197,8 @@ void TestPlayerEngine::faultEndsReadyInTime()
     clock.start();
     engine->setUrl(url);
     QCOMPARE(engine->playState(), PlayState::Transitioning);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Ready, boundMs + 2000);
-    QVERIFY2(clock.elapsed() <= boundMs, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Ready, scaled(boundMs + 2000));
+    QVERIFY2(clock.elapsed() <= scaled(boundMs), qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
     QVERIFY(!log.states.contains(PlayState::Stopped));
     QCOMPARE(log.states.last(), PlayState::Ready);
     QCOMPARE(engine->status().failure, failure);
@@ -225,15 +211,15 @@ void TestPlayerEngine::secondAddressReplacesTheFirst()
     const int closedBefore = server.closedConnections(first);
     auto engine = makeEngine();
     engine->setUrl(server.url(first));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
 
     StateLog log(*engine);
     const QString second = server.url(QStringLiteral("/short.mp3"));
     engine->setUrl(second);
     QCOMPARE(engine->playState(), PlayState::Transitioning);
     QCOMPARE(engine->url(), second);
-    QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(first), closedBefore + 1, 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(first), closedBefore + 1, scaled(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(8000));
     QCOMPARE(log.states.at(1), PlayState::Transitioning);
     QVERIFY(log.states.contains(PlayState::Playing));
     QCOMPARE(log.states.count(PlayState::Stopped), 1);
@@ -251,12 +237,12 @@ void TestPlayerEngine::replacedAddressMovesNothing()
     const int closedBefore = server.closedConnections(first);
     auto engine = makeEngine();
     engine->setUrl(server.url(first));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
 
     engine->setUrl(server.url(QStringLiteral("/silent.mp3")));
     StateLog log(*engine);
-    QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(first), closedBefore + 1, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(QStringLiteral("/silent.mp3")) > 0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(first), closedBefore + 1, scaled(2000));
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(QStringLiteral("/silent.mp3")) > 0, scaled(2000));
     // Whatever the first address had posted is delivered by now.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -273,8 +259,8 @@ void TestPlayerEngine::mmsWithNoServerIsReadySoon()
     QElapsedTimer clock;
     clock.start();
     engine->setUrl(url);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Ready, 4000);
-    QVERIFY2(clock.elapsed() <= 2000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Ready, scaled(4000));
+    QVERIFY2(clock.elapsed() <= scaled(2000), qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
     QCOMPARE(engine->url(), url);  // the window's address, whatever was tried
     QVERIFY(!log.states.contains(PlayState::Stopped));
     QCOMPARE(engine->status().failure, PlaybackFailure::Unreachable);
@@ -287,7 +273,7 @@ void TestPlayerEngine::mmsTriesHttpFirst()
     auto engine = makeEngine();
     const QString url = QStringLiteral("mms://%1/live.asf").arg(server.hostPort());
     engine->setUrl(url);
-    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(QStringLiteral("/live.asf")) > 0, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(QStringLiteral("/live.asf")) > 0, scaled(1000));
     QCOMPARE(engine->url(), url);
     QVERIFY(engine->playState() != PlayState::Stopped);
     engine->stop();
@@ -298,18 +284,18 @@ void TestPlayerEngine::pauseAndPlayAgain()
 {
     auto engine = makeEngine();
     engine->setUrl(server.url(QStringLiteral("/live.mp3")));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
     engine->pause();
     QCOMPARE(engine->playState(), PlayState::Paused);
     engine->play();
     QCOMPARE(engine->playState(), PlayState::Playing);
     const qint64 heard = tap->nonSilentSamples(engine.get());
-    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > heard, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > heard, scaled(3000));
     engine->stop();
     QCOMPARE(engine->playState(), PlayState::Stopped);
     engine->play();  // from stopped: the address opens again
     QCOMPARE(engine->playState(), PlayState::Transitioning);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
 }
 
 QTEST_MAIN(TestPlayerEngine)

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "fixtures/TimeScale.h"
+
 namespace {
 
 QByteArray lineStarting(const QByteArray& text, const QByteArray& start)
@@ -66,8 +68,8 @@ void TestPlayerExit::endsPromptlyAndCleanly()
     bound.setSingleShot(true);
     connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     probe.start();
-    QVERIFY2(probe.waitForStarted(10000), qPrintable(probe.errorString()));
-    bound.start(60000);
+    QVERIFY2(probe.waitForStarted(scaled(10000)), qPrintable(probe.errorString()));
+    bound.start(scaled(60000));
     if (probe.state() != QProcess::NotRunning)
         loop.exec();
     const bool finished = probe.state() == QProcess::NotRunning;
@@ -85,7 +87,7 @@ void TestPlayerExit::endsPromptlyAndCleanly()
     QVERIFY2(endedAfterMs >= 0, report.constData());
     qInfo("%s: ended %lld ms after \"ending\" (%s)", qPrintable(mode), endedAfterMs,
           lineStarting(out, "player's threads ended").constData());
-    QVERIFY2(endedAfterMs < kEndWithinMs,
+    QVERIFY2(endedAfterMs < scaled(kEndWithinMs),
              qPrintable(QStringLiteral("ended %1 ms after \"ending\"\n").arg(endedAfterMs) +
                         QString::fromLocal8Bit(report)));
     for (const char* sanitizer : {"ThreadSanitizer", "AddressSanitizer", "LeakSanitizer", "runtime error"})

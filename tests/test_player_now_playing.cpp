@@ -9,6 +9,7 @@
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
+#include "fixtures/TimeScale.h"
 #include "media/IcyTitleReader.h"
 #include "media/PlayerWidget.h"
 #include "media/StationText.h"
@@ -52,11 +53,11 @@ Answer fetchLive(quint16 port, const QString& path, const QByteArray& extraHeade
     Answer answer;
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
+    if (!socket.waitForConnected(scaled(5000)))
         return answer;
     socket.write("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n");
     QByteArray raw;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(scaled(10000));
     for (;;) {
         const qsizetype end = raw.indexOf("\r\n\r\n");
         if ((end >= 0 && raw.size() - end - 4 >= bodyBytes) || deadline.hasExpired())
@@ -136,9 +137,12 @@ void TestPlayerNowPlaying::stationTextIsDecoded()
 
 void TestPlayerNowPlaying::windows1256TableAgreesWithIcu()
 {
+    // The reference is Qt's own decoder, which gets Windows-1256 from ICU
+    // (libicu72, in scripts/debian-packages.txt). Without it the table is
+    // compared with nothing, and that is a failure, not a pass.
     QStringDecoder icu("windows-1256");
     if (!icu.isValid())
-        QSKIP("this Qt has no Windows-1256 of its own to compare with");
+        QFAIL("Qt has no Windows-1256 decoder (ICU) to compare the table with");
     for (int byte = 0; byte < 0x100; ++byte) {
         const QByteArray one(1, char(byte));
         QStringDecoder fresh("windows-1256");
@@ -206,10 +210,10 @@ void TestPlayerNowPlaying::readerGetsTheRawTitle()
     QFETCH(QByteArray, title);
     const QString path = QStringLiteral("/raw-%1.mp3").arg(QTest::currentDataTag());
     serveIcy(path, title);
-    const std::optional<QByteArray> got = readIcyStreamTitle(server.url(path), 5000);
+    const std::optional<QByteArray> got = readIcyStreamTitle(server.url(path), scaled(5000));
     QVERIFY(got.has_value());
     QCOMPARE(*got, title);
-    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(path), 0, 2000);  // it closes after the title
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(path), 0, scaled(2000));  // it closes after the title
     // A stream without metadata has no title to read.
     server.serveLiveStream(QStringLiteral("/plain.mp3"), fixtureAudio("stream.mp3"), 16000);
     QVERIFY(!readIcyStreamTitle(server.url(QStringLiteral("/plain.mp3")), 2000).has_value());
@@ -248,11 +252,11 @@ void TestPlayerNowPlaying::titleLineShowsWhatTheStationPlays()
     QElapsedTimer sinceStart;
     sinceStart.start();
     player.setURL(server.url(path));
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, scaled(8000));
     // Within 10 s of the stream starting, whatever the interval and
     // whether the title ever changes.
-    QTRY_COMPARE_WITH_TIMEOUT(player.titleLine(), stationTitle, 10000);
-    QVERIFY2(sinceStart.elapsed() <= 10000, qPrintable(QString::number(sinceStart.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(player.titleLine(), stationTitle, scaled(10000));
+    QVERIFY2(sinceStart.elapsed() <= scaled(10000), qPrintable(QString::number(sinceStart.elapsed())));
     QCOMPARE(player.engine().status().nowPlaying, stationTitle);
     // libVLC drops a title that is not UTF-8: the engine asked the server
     // itself, on a short connection of its own, beside libVLC's.
@@ -260,11 +264,11 @@ void TestPlayerNowPlaying::titleLineShowsWhatTheStationPlays()
         QVERIFY(server.icyRequests(path) >= 2);
     else
         QCOMPARE(server.icyRequests(path), 1);  // libVLC's alone
-    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(&player.engine()) > 0, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(&player.engine()) > 0, scaled(4000));
 
     // The station moves on to the next programme.
     server.setStreamTitle(path, encoded(surahTitle, encoding));
-    QTRY_COMPARE_WITH_TIMEOUT(player.titleLine(), surahTitle, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.titleLine(), surahTitle, scaled(10000));
 
     // A stop ends what the station said; the address's own name is back.
     player.stop();
@@ -280,10 +284,10 @@ void TestPlayerNowPlaying::titleIsReadAtMostEveryThirtySeconds()
     serveIcy(path, encoded(stationTitle, "Windows-1256"), 8000);
     auto engine = vlcEngineFactory(tap->vlcOptions())(PlayerSettings{});
     engine->setUrl(server.url(path));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->status().nowPlaying, stationTitle, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->status().nowPlaying, stationTitle, scaled(10000));
     QElapsedTimer listening;
     listening.start();
-    QVERIFY(QTest::qWaitFor([&] { return listening.elapsed() >= 8000 || server.icyRequests(path) > 2; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return listening.elapsed() >= 8000 || server.icyRequests(path) > 2; }, scaled(10000)));
     QCOMPARE(server.icyRequests(path), 2);  // libVLC's and one reading
     QCOMPARE(engine->playState(), PlayState::Playing);
 }

@@ -14,6 +14,7 @@
 
 #include <vlc/vlc.h>
 
+#include "fixtures/TimeScale.h"
 #include "media/AttemptLog.h"
 #include "media/ReconnectSchedule.h"
 #include "media/StreamAddress.h"
@@ -727,8 +728,8 @@ void TestPlayerParts::joinAll()
     QVERIFY(set.running() >= int(threads.size()) - quick);
     QVERIFY(set.running() <= int(threads.size()));
     // Only the quick ones end before the stop.
-    QTRY_COMPARE_WITH_TIMEOUT(shared->ran.load(), int(threads.size()), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(shared->ended.load(), quick, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(shared->ran.load(), int(threads.size()), scaled(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(shared->ended.load(), quick, scaled(5000));
     QCOMPARE(shared->ended.load(), quick);
 
     QElapsedTimer clock;
@@ -739,21 +740,21 @@ void TestPlayerParts::joinAll()
     QCOMPARE(set.running(), 0);  // joined, or left to the process
     if (left == 0) {
         QCOMPARE(shared->ended.load(), int(threads.size()));
-        QVERIFY2(tookMs < 2000, QByteArray::number(tookMs).constData());
+        QVERIFY2(tookMs < scaled(2000), QByteArray::number(tookMs).constData());
     } else {
         QCOMPARE(shared->ended.load(), int(threads.size()) - left);
         // It waited for the bound, and not longer than that.
         QVERIFY2(tookMs >= boundMs - 5, QByteArray::number(tookMs).constData());
-        QVERIFY2(tookMs < boundMs + 1000, QByteArray::number(tookMs).constData());
+        QVERIFY2(tookMs < boundMs + scaled(1000), QByteArray::number(tookMs).constData());
         // The thread left behind ends soon after, on its own.
         shared->letGo = true;
-        QTRY_COMPARE_WITH_TIMEOUT(shared->ended.load(), int(threads.size()), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shared->ended.load(), int(threads.size()), scaled(5000));
     }
 
     // The set goes on: a new thread runs and is joined.
     std::atomic<bool> again{false};
     set.start([&again](const std::atomic<bool>&) { again = true; });
-    QCOMPARE(set.joinAll(std::chrono::milliseconds(5000)), 0);
+    QCOMPARE(set.joinAll(std::chrono::milliseconds(scaled(5000))), 0);
     QVERIFY(again.load());
 }
 

@@ -6,26 +6,14 @@
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
+#include "fixtures/StateLog.h"
+#include "fixtures/TimeScale.h"
 #include "media/PlayerTexts.h"
 #include "media/VlcFactory.h"
 
 Q_DECLARE_METATYPE(PlaybackFailure)
 
 namespace {
-
-// Every play state an engine went through, without repeats.
-struct StateLog {
-    explicit StateLog(MediaEngine& engine) : engine(engine)
-    {
-        states << engine.playState();
-        QObject::connect(&engine, &MediaEngine::statusChanged, &engine, [this] {
-            if (states.last() != this->engine.playState())
-                states << this->engine.playState();
-        });
-    }
-    MediaEngine& engine;
-    QList<PlayState> states;
-};
 
 const QString reconnectingText = QStringLiteral("جارٍ إعادة الاتصال…");
 
@@ -74,9 +62,9 @@ private:
     bool playLive(MediaEngine& engine, const QString& url) const
     {
         engine.setUrl(url);
-        if (!QTest::qWaitFor([&] { return engine.playState() == PlayState::Playing; }, 8000))
+        if (!QTest::qWaitFor([&] { return engine.playState() == PlayState::Playing; }, scaled(8000)))
             return false;
-        return QTest::qWaitFor([&] { return tap->nonSilentSamples(&engine) > 0; }, 4000);
+        return QTest::qWaitFor([&] { return tap->nonSilentSamples(&engine) > 0; }, scaled(4000));
     }
 
     // Lets `seconds` of a live stream play on an engine of its own: a
@@ -90,7 +78,7 @@ private:
         const qint64 from = tap->samples(clock.get());
         const auto wanted = static_cast<qint64>(seconds * 44100 * 2);
         return QTest::qWaitFor([&] { return tap->samples(clock.get()) - from > wanted; },
-                               static_cast<int>(seconds * 1000) + 15000);
+                               static_cast<int>(seconds * 1000) + scaled(15000));
     }
 
     std::shared_ptr<AudioTap> tap = std::make_shared<AudioTap>();
@@ -138,7 +126,7 @@ void TestPlayerReconnect::droppedLiveStreamComesBack()
     const QString url = server->url(addressPath);
     QVERIFY(playLive(*engine, url));
     if (icy)
-        QTRY_COMPARE_WITH_TIMEOUT(engine->status().nowPlaying, QStringLiteral("سورة يس"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine->status().nowPlaying, QStringLiteral("سورة يس"), scaled(5000));
     StateLog log(*engine);
     const int requests = server->requestCount(streamPath);
 
@@ -148,7 +136,7 @@ void TestPlayerReconnect::droppedLiveStreamComesBack()
         server->setRoute(streamPath, down);
     }
     server->dropConnections(streamPath);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, scaled(5000));
     if (icy)
         server->setRoute(streamPath, route);
     QCOMPARE(playerStatusText(engine->status()), reconnectingText);
@@ -157,15 +145,15 @@ void TestPlayerReconnect::droppedLiveStreamComesBack()
     const qint64 heardAtDrop = tap->nonSilentSamples(engine.get());
 
     // Back without a press: a new request, playing again, new samples.
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(10000));
     QVERIFY(server->requestCount(streamPath) > requests);
-    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > heardAtDrop + 44100, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > heardAtDrop + 44100, scaled(5000));
     QCOMPARE(engine->url(), url);
     QVERIFY(!log.states.contains(PlayState::Stopped));
     QVERIFY(!log.states.contains(PlayState::Ready));
     QCOMPARE(log.states.last(), PlayState::Playing);
     if (icy)
-        QTRY_COMPARE_WITH_TIMEOUT(engine->status().nowPlaying, QStringLiteral("سورة يس"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine->status().nowPlaying, QStringLiteral("سورة يس"), scaled(5000));
     engine->stop();
 }
 
@@ -204,16 +192,16 @@ void TestPlayerReconnect::stalledLiveStreamComesBack()
         server->dropConnections(path);
     const int requests = server->requestCount(path);
 
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, scaled(8000));
     // At least one attempt meets the server that is still down.
-    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount(path) > requests, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount(path) > requests, scaled(5000));
     QCOMPARE(engine->playState(), PlayState::Reconnecting);
 
     server->holdLiveStreams(path, false);
     serveLive(path);
     const qint64 heard = tap->nonSilentSamples(engine.get());
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > heard + 44100, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > heard + 44100, scaled(5000));
     QVERIFY(!log.states.contains(PlayState::Ready));
     QVERIFY(!log.states.contains(PlayState::Stopped));
     engine->stop();
@@ -243,7 +231,7 @@ void TestPlayerReconnect::attemptsEndAtOnce()
     QVERIFY(playLive(*engine, server->url(path)));
 
     server->dropConnections(path);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, scaled(5000));
     const int requests = server->requestCount(path);
     switch (ending) {
     case Ending::Stop: engine->stop(); break;
@@ -257,7 +245,7 @@ void TestPlayerReconnect::attemptsEndAtOnce()
     QCOMPARE(server->requestCount(path), requests);
     QVERIFY(engine->playState() != PlayState::Reconnecting);
     if (ending == Ending::NewAddress)
-        QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
     engine->stop();
 }
 
@@ -292,7 +280,7 @@ void TestPlayerReconnect::attemptsGiveUpAfterTheLimit()
     clock.start();
     server->dropConnections(path);
 
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Ready, limitMs + 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Ready, scaled(limitMs + 15000));
     QVERIFY2(clock.elapsed() >= limitMs - 500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(engine->status().failure, failure);
     QVERIFY(server->requestCount(path) >= requests + 2);  // it tried, more than once
@@ -339,12 +327,12 @@ void TestPlayerReconnect::fileOnDemandNeverReconnects()
     auto engine = makeEngine();
     StateLog log(*engine);
     engine->setUrl(server->url(path));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 8000);
-    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > 0, 4000);
-    QTRY_VERIFY_WITH_TIMEOUT(engine->status().lengthMs > 0, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(8000));
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > 0, scaled(4000));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->status().lengthMs > 0, scaled(4000));
     if (dropMidBody)
         server->dropConnections(path);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), state, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), state, scaled(15000));
     QCOMPARE(engine->status().failure, failure);
     QVERIFY(!log.states.contains(PlayState::Reconnecting));
     QCOMPARE(server->requestCount(path), 1);

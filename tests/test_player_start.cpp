@@ -7,6 +7,7 @@
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
+#include "fixtures/TimeScale.h"
 #include "media/VlcFactory.h"
 
 class TestPlayerStart : public QObject {
@@ -37,7 +38,7 @@ void TestPlayerStart::heldUntilReleased()
     QCOMPARE(engine->playState(), PlayState::Transitioning);
 
     releaseVlcStart();
-    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > 4410, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > 4410, scaled(5000));
     QVERIFY(vlcInstanceCreationSeconds() > 0);
 }
 
@@ -50,7 +51,7 @@ void TestPlayerStart::holdRunsOut()
     const EngineFactory engines = vlcEngineFactory(tap->vlcOptions());
     auto engine = engines(PlayerSettings{});
     engine->setUrl(fixtureAudioPath("tone.wav"));
-    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > 4410, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > 4410, scaled(5000));
     QVERIFY2(clock.elapsed() >= kVlcStartHoldMs - 50, qPrintable(QString::number(clock.elapsed())));
 }
 

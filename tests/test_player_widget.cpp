@@ -1,4 +1,4 @@
-// The player's own display and controls, over a scripted engine and over the
+// The player's own display and controls, over the fake engine and over the
 // real libVLC engine.
 #include <QContextMenuEvent>
 #include <QImage>
@@ -10,6 +10,7 @@
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
 #include "fixtures/FakeEngine.h"
+#include "fixtures/TimeScale.h"
 #include "media/PlayerWidget.h"
 #include "media/VlcFactory.h"
 
@@ -275,7 +276,7 @@ void TestPlayerWidget::controlsChangeRealPlayState()
     player.setURL(server.url(QStringLiteral("/live.mp3")));
     QCOMPARE(player.playState(), PlayState::Transitioning);
     QCOMPARE(player.statusLine(), QStringLiteral("جارٍ الاتصال…"));
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, scaled(5000));
     QCOMPARE(player.statusLine(), QStringLiteral("جارٍ التشغيل"));
     QCOMPARE(player.titleLine(), QStringLiteral("live.mp3"));
 
@@ -286,11 +287,11 @@ void TestPlayerWidget::controlsChangeRealPlayState()
     QTest::mouseClick(button(player, "stopButton"), Qt::LeftButton);
     QCOMPARE(player.playState(), PlayState::Stopped);
     QCOMPARE(player.statusLine(), QStringLiteral("متوقف"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(QStringLiteral("/live.mp3")), 0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(QStringLiteral("/live.mp3")), 0, scaled(2000));
     QTest::mouseClick(button(player, "playButton"), Qt::LeftButton);
     QCOMPARE(player.playState(), PlayState::Transitioning);
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(&player.engine()) > 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, scaled(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(&player.engine()) > 0, scaled(3000));
 }
 
 QTEST_MAIN(TestPlayerWidget)

@@ -1,5 +1,6 @@
 // The Rec window with a recording player: layout, the Play/Stop toggle over
 // both states, the watch, the blink, download, and the moves away from it.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -436,7 +437,7 @@ void RecWindowTest::backAndClose()
     QCOMPARE(t.rec.List1->currentRow(), 40);
     QCOMPARE(t.rec.Label2->text(), folder21);
     if (from == State::Playing) {
-        t.player.state = PlayState::Stopped;  // what the stop left behind
+        // The stop left the player reading 1: the watch's next tick sees it.
         t.run([&] { t.rec.ifstoped_Timer(); });
         VERIFY_STATE(t.rec, State::Idle);
         QVERIFY(!t.rec.ifstoped->isActive());
@@ -465,10 +466,18 @@ void RecWindowTest::changeReciter()
     VERIFY_STATE(t.rec, State::Idle);
     QVERIFY(!t.rec.isVisible());
     QCOMPARE(t.app.forms->visibleForm(), static_cast<Form*>(&t.app.forms->change()));
-    // The watch is off, so the stopped player is not read as "play again".
+    // The watch is off, so the stopped player (the stop left it reading 1) is
+    // not read as "play again": no tick comes in two of its intervals, and
+    // the player is not started behind the chooser.
     QVERIFY(!t.rec.ifstoped->isActive());
-    t.player.state = PlayState::Stopped;
+    QSignalSpy ticks(t.rec.ifstoped, &QTimer::timeout);
+    QElapsedTimer waited;
+    waited.start();
+    const int twoTicks = 2 * t.rec.ifstoped->interval();
+    QTRY_VERIFY_WITH_TIMEOUT(!ticks.isEmpty() || waited.elapsed() >= twoTicks, 10 * twoTicks);
+    QCOMPARE(ticks.count(), 0);
     QCOMPARE(t.player.calls, calls);
+    VERIFY_STATE(t.rec, State::Idle);
 }
 
 void RecWindowTest::exit_data()

@@ -13,7 +13,9 @@
 #include "app/Forms.h"
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
+#include "fixtures/StateLog.h"
 #include "fixtures/TestContext.h"
+#include "fixtures/TimeScale.h"
 #include "media/PlayerWidget.h"
 #include "media/VlcFactory.h"
 #include "windows/ChangeForm.h"
@@ -33,20 +35,6 @@ constexpr qint64 kToneSamples = 155 * 1152 * 2;
 constexpr qint64 kToneCut = 32391;  // bytes: about half the file
 // libVLC may hold back the last frames of a cut stream.
 constexpr qint64 kFrameSlack = 4 * 1152 * 2;
-
-// Every play state an engine went through, without repeats.
-struct StateLog {
-    explicit StateLog(MediaEngine& engine) : engine(engine)
-    {
-        states << engine.playState();
-        QObject::connect(&engine, &MediaEngine::statusChanged, &engine, [this] {
-            if (states.last() != this->engine.playState())
-                states << this->engine.playState();
-        });
-    }
-    MediaEngine& engine;
-    QList<PlayState> states;
-};
 
 FixtureServer::Route toneRoute(B behaviour, Framing framing, Resume resume = Resume::Honour)
 {
@@ -195,10 +183,10 @@ void TestServerBehaviours::fileThroughTheEngine()
     QElapsedTimer clock;
     clock.start();
     engine->setUrl(server_.url(path));
-    QTRY_VERIFY_WITH_TIMEOUT(log.states.contains(PlayState::Playing), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.states.contains(PlayState::Playing), scaled(8000));
     QTRY_VERIFY_WITH_TIMEOUT(engine->playState() == PlayState::Stopped || engine->playState() == PlayState::Ready,
-                             kEndBoundMs + 5000);
-    QVERIFY2(clock.elapsed() <= kEndBoundMs, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+                             scaled(kEndBoundMs + 5000));
+    QVERIFY2(clock.elapsed() <= scaled(kEndBoundMs), qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
     QCOMPARE(engine->playState(), endState);
     QCOMPARE(engine->status().failure, failure);
     QVERIFY(!log.states.contains(PlayState::Reconnecting));
@@ -230,9 +218,9 @@ void TestServerBehaviours::fileThroughRec()
     rec.Command4->click();
     QCOMPARE(rec.ReallyURL->text(), server_.url(path));
     StateLog log(engine);  // from here on, after the Play branch's own stop
-    QTRY_VERIFY_WITH_TIMEOUT(log.states.contains(PlayState::Playing), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.states.contains(PlayState::Playing), scaled(8000));
     // Back to Idle by the watch, once the player reports the end.
-    QTRY_COMPARE_WITH_TIMEOUT(rec.Command4->text(), RecForm::playCaption, kEndBoundMs + 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.Command4->text(), RecForm::playCaption, scaled(kEndBoundMs + 5000));
     QVERIFY(rec.List1->isEnabled());
     QVERIFY(log.states.contains(endState));
     QVERIFY(!log.states.contains(PlayState::Reconnecting));
@@ -260,21 +248,21 @@ void TestServerBehaviours::stationThatDrops()
     const QString path = serve(route);
     auto engine = engines_(PlayerSettings{});
     engine->setUrl(server_.url(path));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 8000);
-    QTRY_VERIFY_WITH_TIMEOUT(tap_->nonSilentSamples(engine.get()) > 0, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(8000));
+    QTRY_VERIFY_WITH_TIMEOUT(tap_->nonSilentSamples(engine.get()) > 0, scaled(4000));
     StateLog log(*engine);
 
     server_.dropConnections(path);
     if (rejoined) {
         // Rejoined where the broadcast now is: by the engine's schedule
         // (reading 11 meanwhile), or at once by libVLC's own ICY access.
-        QTRY_VERIFY_WITH_TIMEOUT(server_.requestCount(path) >= 2, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(server_.requestCount(path) >= 2, scaled(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(10000));
         QVERIFY(!log.states.contains(PlayState::Stopped) && !log.states.contains(PlayState::Ready));
         const qint64 heard = tap_->nonSilentSamples(engine.get());
-        QTRY_VERIFY_WITH_TIMEOUT(tap_->nonSilentSamples(engine.get()) > heard, 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(tap_->nonSilentSamples(engine.get()) > heard, scaled(4000));
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(5000));
         QVERIFY(!log.states.contains(PlayState::Reconnecting));
         QCOMPARE(server_.requestCount(path), 1);
     }
@@ -289,12 +277,12 @@ void TestServerBehaviours::stationThatStalls()
     options.liveStallTimeoutMs = 3000;
     auto engine = vlcEngineFactory(options)(PlayerSettings{});
     engine->setUrl(server_.url(path));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(8000));
     StateLog log(*engine);
     server_.holdLiveStreams(path, true);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, scaled(8000));
     server_.holdLiveStreams(path, false);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(10000));
     QVERIFY(server_.requestCount(path) >= 2);
     engine->stop();
 }

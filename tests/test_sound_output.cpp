@@ -7,7 +7,9 @@
 #include <QTest>
 
 #include "fixtures/FixtureServer.h"
+#include "fixtures/StateLog.h"
 #include "fixtures/SoundServer.h"
+#include "fixtures/TimeScale.h"
 #include "media/PlayerTexts.h"
 #include "media/VlcFactory.h"
 
@@ -20,19 +22,6 @@ constexpr int kSoundBackWithinMs = 5000;
 // From its loss to the display saying so: at once, within libVLC's next
 // blocks of sound.
 constexpr int kLossShownWithinMs = 2000;
-
-struct StateLog {
-    explicit StateLog(MediaEngine& engine) : engine(engine)
-    {
-        states << engine.playState();
-        QObject::connect(&engine, &MediaEngine::statusChanged, &engine, [this] {
-            if (states.last() != this->engine.playState())
-                states << this->engine.playState();
-        });
-    }
-    MediaEngine& engine;
-    QList<PlayState> states;
-};
 
 QByteArray longSurah()
 {
@@ -72,8 +61,8 @@ std::unique_ptr<MediaEngine> TestSoundOutput::playUntilHeard(const VlcOptions& o
     if (!sound_.startRecording())
         return nullptr;
     engine->setUrl(server_.url(path));
-    if (!QTest::qWaitFor([&] { return engine->playState() == PlayState::Playing; }, 8000) ||
-        !QTest::qWaitFor([&] { return sound_.loudFrames() > 4410; }, 8000))
+    if (!QTest::qWaitFor([&] { return engine->playState() == PlayState::Playing; }, scaled(8000)) ||
+        !QTest::qWaitFor([&] { return sound_.loudFrames() > 4410; }, scaled(8000)))
         return nullptr;
     return engine;
 }
@@ -96,7 +85,7 @@ void TestSoundOutput::soundComesBack()
     auto engine = playUntilHeard(options, path);
     QVERIFY2(engine, "played into the sound server");
     if (path == QLatin1String("/surah.mp3"))
-        QTRY_VERIFY_WITH_TIMEOUT(engine->status().timeMs >= 3000, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(engine->status().timeMs >= 3000, scaled(8000));
     const long long heardUntilMs = engine->status().timeMs;
     const int requests = server_.requestCount(path);
 
@@ -110,7 +99,7 @@ void TestSoundOutput::soundComesBack()
             earliestAfterMs = status.timeMs;
     });
     sound_.kill();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->status().soundOutputLost, kLossShownWithinMs);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->status().soundOutputLost, scaled(kLossShownWithinMs));
     QCOMPARE(engine->playState(), waitingState);
     QCOMPARE(playerStatusText(engine->status()), QStringLiteral("انقطع مخرج الصوت، جارٍ انتظار عودته…"));
 
@@ -118,8 +107,8 @@ void TestSoundOutput::soundComesBack()
     QElapsedTimer back;
     back.start();
     QVERIFY(sound_.startRecording());
-    QTRY_VERIFY_WITH_TIMEOUT(sound_.loudFrames() > 4410, qMax<qint64>(1, kSoundBackWithinMs - back.elapsed()));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sound_.loudFrames() > 4410, qMax<qint64>(1, scaled(kSoundBackWithinMs) - back.elapsed()));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
     QVERIFY(!engine->status().soundOutputLost);
     // While it was away, the display never said "playing".
     QCOMPARE(log.states.first(), PlayState::Playing);
@@ -142,8 +131,8 @@ void TestSoundOutput::serverThatStaysAwayEndsAsFailure()
     auto engine = playUntilHeard(options, QStringLiteral("/station.mp3"));
     QVERIFY2(engine, "played into the sound server");
     sound_.kill();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->status().soundOutputLost, kLossShownWithinMs);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Ready, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->status().soundOutputLost, scaled(kLossShownWithinMs));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Ready, scaled(10000));
     QCOMPARE(engine->status().failure, PlaybackFailure::NoSoundOutput);
     QCOMPARE(playerStatusText(engine->status()), QStringLiteral("تعذّر الوصول إلى مخرج الصوت"));
 }

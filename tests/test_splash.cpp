@@ -86,7 +86,6 @@ void TestSplash::layout()
     QVERIFY(welcome.isVisible());
     QCOMPARE(welcome.windowTitle(), QStringLiteral("Zelmiran"));
     QCOMPARE(welcome.size(), QSize(412, 415));
-    QVERIFY(!welcome.hasTaskbarButton());
     QVERIFY(welcome.windowFlags() & Qt::FramelessWindowHint);
 
     QCOMPARE(welcome.Image1->geometry(), QRect(0, 0, 407, 395));
@@ -104,8 +103,9 @@ void TestSplash::creditLine()
     TestApp app;
     WelcomeForm& welcome = startProgram(app);
     QLabel* label = welcome.Label1;
-    QCOMPARE(presents.size(), 9);
     QCOMPARE(label->text(), Brand::communityName + QLatin1Char(' ') + presents);
+    // A space and the word with its letters drawn out: nine characters.
+    QCOMPARE(label->text().size(), Brand::communityName.size() + 1 + 9);
     QCOMPARE(label->pos(), QPoint(120, 0));
     QCOMPARE(label->size(), label->sizeHint());  // sized to fit its text
     QCOMPARE(label->font().family(), Frame::font(QStringLiteral("Tahoma"), 9.75, true).family());

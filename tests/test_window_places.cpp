@@ -11,21 +11,6 @@
 #include <QWindow>
 #include <QtTest>
 #include <optional>
-#include <QAbstractNativeEventFilter>
-#include <xcb/xcb.h>
-struct TraceFilter : QAbstractNativeEventFilter {
-    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
-        auto* e = static_cast<xcb_generic_event_t*>(message);
-        const int type = e->response_type & 0x7f; const bool synth = e->response_type & 0x80;
-        if (type == XCB_CONFIGURE_NOTIFY) { auto* c = reinterpret_cast<xcb_configure_notify_event_t*>(e);
-            qInfo("TRACE ConfigureNotify%s win=0x%x ev=0x%x %d,%d %dx%d", synth?" (synthetic)":"", c->window, c->event, c->x, c->y, c->width, c->height); }
-        else if (type == XCB_REPARENT_NOTIFY) { auto* c = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
-            qInfo("TRACE ReparentNotify%s win=0x%x parent=0x%x %d,%d", synth?" (synthetic)":"", c->window, c->parent, c->x, c->y); }
-        else if (type == XCB_MAP_NOTIFY) { auto* c = reinterpret_cast<xcb_map_notify_event_t*>(e); qInfo("TRACE MapNotify win=0x%x", c->window); }
-        else if (type == XCB_UNMAP_NOTIFY) { auto* c = reinterpret_cast<xcb_unmap_notify_event_t*>(e); qInfo("TRACE UnmapNotify%s win=0x%x", synth?" (synthetic)":"", c->window); }
-        return false;
-    }
-};
 
 #include "app/Form.h"
 #include "app/Forms.h"
@@ -38,19 +23,27 @@ struct TraceFilter : QAbstractNativeEventFilter {
 
 namespace {
 
-// The client window's place as the X server has it, read by another client
-// (xwininfo), so that nothing of Qt's stands between.
+// What a program prints, or nothing when it fails or takes over 5 s.
+std::optional<QString> outputOf(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The client window's place on the root as the X server has it, read by
+// another client (xwininfo), so that nothing of Qt's stands between.
 std::optional<QRect> serverRect(WId window)
 {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-    if (!xwininfo.waitForFinished(5000) || xwininfo.exitCode() != 0)
+    const auto text = outputOf(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    if (!text)
         return std::nullopt;
-    const QString text = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
     auto field = [&text](const char* name) -> std::optional<int> {
         const QRegularExpression re(QStringLiteral("^\\s*%1:\\s*(-?\\d+)\\s*$").arg(QLatin1String(name)),
                                     QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch m = re.match(text);
+        const QRegularExpressionMatch m = re.match(*text);
         if (!m.hasMatch())
             return std::nullopt;
         return m.captured(1).toInt();
@@ -62,18 +55,29 @@ std::optional<QRect> serverRect(WId window)
     return QRect(*x, *y, *w, *h);
 }
 
+// The window manager has taken the window (it sets WM_STATE when it does).
+bool managed(WId window)
+{
+    const auto text = outputOf(QStringLiteral("xprop"),
+                               {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
+    return text && text->contains(QLatin1String("Normal"));
+}
+
 QString text(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// What the three tellers say about one window at one moment.
+// What each teller says about one window at one moment.
 struct Places {
     QRect server;      // the X server
-    QRect accessible;  // QAccessibleInterface::rect(), the extents the bridge hands on
+    QRect accessible;  // QAccessibleInterface::rect(): the extents the bridge hands on
     QRect widget;      // QWidget::geometry()
     QRect window;      // QWindow::geometry()
-    bool agree() const { return accessible == server && widget == server && window == server; }
+    bool agree() const
+    {
+        return !server.isNull() && accessible == server && widget == server && window == server;
+    }
     QString describe() const
     {
         return QStringLiteral("X server %1, accessible %2, widget %3, QWindow %4")
@@ -91,17 +95,6 @@ Places placesOf(Form& form)
     if (const QWindow* handle = form.windowHandle())
         p.window = handle->geometry();
     return p;
-}
-
-// The window manager is done with a window it manages once it has set
-// WM_STATE on it; until then the window may still be reparented and moved.
-bool managed(WId window)
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
-    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
-        return false;
-    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).contains(QLatin1String("Normal"));
 }
 
 // Runs the event loop until `done` holds or `ms` have passed.
@@ -133,7 +126,6 @@ void WindowPlaces::initTestCase()
 
 void WindowPlaces::everyShowingTellsTheTruePlace()
 {
-    static TraceFilter trace; qApp->installNativeEventFilter(&trace);
     TestApp app;
     Forms& forms = *app.forms;
     forms.start();
@@ -149,9 +141,12 @@ void WindowPlaces::everyShowingTellsTheTruePlace()
         return forms.abt();
     };
 
-    // The program's moves (welcome→main→change→Rec→change→…, main→abt→main),
-    // with the splash brought back in between, so that each window is shown
-    // three times with others shown and hidden between its showings.
+    // The program's moves (welcome→main→change→Rec→change→Rec→main,
+    // main→abt→main), with the splash brought back in between, so that each
+    // window is shown three times with others shown and hidden between its
+    // showings. Whether Qt's idea of a window's place went stale depends on
+    // when the window manager handles the map request, so the moves are
+    // walked through three times: nine showings of each window.
     const QStringList moves = {
         QStringLiteral("welcome"), QStringLiteral("main"),    QStringLiteral("change"),
         QStringLiteral("Rec"),     QStringLiteral("change"),  QStringLiteral("Rec"),
@@ -159,36 +154,38 @@ void WindowPlaces::everyShowingTellsTheTruePlace()
         QStringLiteral("abt"),     QStringLiteral("welcome"), QStringLiteral("change"),
         QStringLiteral("Rec"),     QStringLiteral("abt"),     QStringLiteral("welcome"),
     };
+    constexpr int rounds = 3;
     QHash<QString, int> showings;
     QStringList wrong;
     Form* previous = nullptr;
-    for (const QString& name : moves) {
-        Form& form = formNamed(name);
-        qInfo("TRACE --- %s", qPrintable(name));
-        if (previous)
-            forms.hide(*previous);
-        if (&form != previous || !form.isVisible())
+    for (int round = 0; round < rounds; ++round) {
+        for (const QString& name : moves) {
+            Form& form = formNamed(name);
+            if (previous)
+                forms.hide(*previous);
             forms.show(form);
-        qInfo("TRACE shown 0x%llx qt=%s", (unsigned long long)form.winId(), qPrintable(text(form.windowHandle()->geometry())));
-        previous = &form;
-        const int showing = ++showings[name];
+            previous = &form;
+            const int showing = ++showings[name];
 
-        QVERIFY2(QTest::qWaitForWindowExposed(&form, 5000), qPrintable(name + QStringLiteral(" was never mapped")));
-        QVERIFY2(within(5000, [&form] { return managed(form.winId()); }),
-                 qPrintable(name + QStringLiteral(" was never managed")));
-        // The window manager may still move it after it manages it: give
-        // every teller a bounded time to agree with the server.
-        within(3000, [&form] { return placesOf(form).agree(); });
-        const Places p = placesOf(form);
-        const QString line =
-            QStringLiteral("%1, showing %2: %3").arg(name).arg(showing).arg(p.describe());
-        qInfo("%s", qPrintable(line));
-        if (!p.agree() || p.server.isNull())
-            wrong << line;
+            QVERIFY2(QTest::qWaitForWindowExposed(&form, 5000),
+                     qPrintable(QStringLiteral("%1, showing %2: never mapped").arg(name).arg(showing)));
+            QVERIFY2(within(5000, [&form] { return managed(form.winId()); }),
+                     qPrintable(QStringLiteral("%1, showing %2: never managed").arg(name).arg(showing)));
+            // Qt hears of the window manager's last word a little after the
+            // map: give every teller a bounded time to agree with the server.
+            within(2000, [&form] { return placesOf(form).agree(); });
+            const Places p = placesOf(form);
+            qInfo("%s, showing %d: %s", qPrintable(name), showing, qPrintable(p.describe()));
+            if (!p.agree())
+                wrong << QStringLiteral("%1 %2").arg(name).arg(showing);
+        }
     }
     for (const QString& name : showings.keys())
-        QCOMPARE(showings.value(name), 3);
-    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
+        QCOMPARE(showings.value(name), 3 * rounds);
+    // Each showing's places are on its line above.
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 showings tell another place than the X server's: %2")
+                                             .arg(wrong.size())
+                                             .arg(wrong.join(QStringLiteral(", ")))));
 }
 
 QTEST_MAIN(WindowPlaces)

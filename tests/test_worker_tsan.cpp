@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/TimeScale.h"
 #include "media/SerialWorker.h"
 #include "media/ThreadSet.h"
 
@@ -48,7 +49,7 @@ private:
     bool open_ = false;
 };
 
-constexpr auto bound = std::chrono::seconds(20);
+const auto bound = std::chrono::milliseconds(scaled(20000));
 
 void tasksRunInOrder()
 {
