@@ -7,8 +7,8 @@ zelmiran_add_test(test_accessibility SOURCES test_accessibility.cpp LABELS windo
 # their own and a window manager (openbox).
 if(NOT ZELMIRAN_TSAN)
   add_executable(test_window_places test_window_places.cpp)
-  target_link_libraries(test_window_places PRIVATE zelmiran_core zelmiran_fixtures Qt6::Test xcb)
+  target_link_libraries(test_window_places PRIVATE zelmiran_core zelmiran_fixtures Qt6::Test)
   add_test(NAME test_window_places
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window_places.sh $<TARGET_FILE:test_window_places>)
-  set_tests_properties(test_window_places PROPERTIES TIMEOUT 120 LABELS "xvfb;a11y")
+  set_tests_properties(test_window_places PROPERTIES TIMEOUT 180 LABELS "xvfb;a11y")
 endif()

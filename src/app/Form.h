@@ -2,7 +2,9 @@
 // show and hide, and the close request.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
+#include <optional>
 
 #include "app/Forms.h"
 #include "app/Frame.h"
@@ -43,7 +45,17 @@ protected:
     Forms& forms_;
 
 private:
+    // The window system has mapped the window of this showing (Form.cpp
+    // says why the window's place is checked then).
+    void windowMapped();
+
     FormId id_;
     Frame::Kind kind_;
     bool shownBefore_ = false;
+    // Where the client area's top left corner belongs on the screen: where
+    // a window without a frame was first put, then where the window was
+    // when its map was checked and when it was last hidden.
+    std::optional<QPoint> place_;
+    bool mapping_ = false;  // shown, not yet mapped by the window system
+    bool watchingMaps_ = false;
 };
