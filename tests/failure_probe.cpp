@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/Forms.h"
 #include "app/ProgramContext.h"
+#include "windows/Windows.h"
 
 int main(int argc, char* argv[])
 {
@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
     AppContext context = programContext(exitCode);
     // No player can be made, so creating a window with one fails.
     context.makeEngine = [](const PlayerSettings&) { return std::unique_ptr<MediaEngine>(); };
-    Forms forms(context);
+    Windows forms(context);
 
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [] {

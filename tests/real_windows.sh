@@ -61,7 +61,7 @@ taskbar_button() {
   if [[ $states == *_NET_WM_STATE_SKIP_TASKBAR* ]]; then echo no; else echo yes; fi
 }
 
-# Which windows have a taskbar button, by their frame (src/app/Frame.h): the
+# Which windows have a taskbar button, by their frame (src/frame/Frame.h): the
 # sizable frame (main, Rec) has one; borderless (welcome, change) and the
 # tool window (abt) have none. A window that differs is noted, and the walk
 # goes on to the others.

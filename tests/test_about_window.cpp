@@ -4,11 +4,11 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/AppContext.h"
-#include "app/Forms.h"
 #include "catalogue/Brand.h"
 #include "fixtures/Pixels.h"
 #include "fixtures/TestContext.h"
+#include "frame/AppContext.h"
+#include "windows/Windows.h"
 #include "media/PlayerWidget.h"
 #include "windows/AbtForm.h"
 #include "windows/MainForm.h"
@@ -26,7 +26,7 @@ AbtForm& shownAbt(TestApp& app)
 // Notes, at the moment the opener is started, which windows are visible.
 class WatchingStarter : public ProgramStarter {
 public:
-    explicit WatchingStarter(Forms*& forms) : forms_(forms) {}
+    explicit WatchingStarter(Windows*& forms) : forms_(forms) {}
     bool start(const QString& commandLine) override
     {
         commandLines << commandLine;
@@ -39,7 +39,7 @@ public:
     bool mainVisible = true;
 
 private:
-    Forms*& forms_;
+    Windows*& forms_;
 };
 
 }  // namespace
@@ -170,7 +170,7 @@ void TestAboutWindow::linkButton()
 void TestAboutWindow::linkButtonStartsBeforeTheMove()
 {
     TestApp app;
-    Forms* forms = app.forms.get();
+    Windows* forms = app.forms.get();
     auto starter = std::make_shared<WatchingStarter>(forms);
     app.context.starter = starter;
     AbtForm& abt = shownAbt(app);

@@ -10,11 +10,11 @@
 #include <QtTest>
 #include <algorithm>
 
-#include "app/Form.h"
-#include "app/Forms.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Stations.h"
 #include "fixtures/TestContext.h"
+#include "frame/Form.h"
+#include "windows/Windows.h"
 #include "media/PlayState.h"
 #include "media/PlayerWidget.h"
 #include "windows/AbtForm.h"
@@ -28,7 +28,7 @@ namespace {
 // A window by its name, created and shown as the moves show it.
 Form& shown(TestApp& app, const QString& window)
 {
-    Forms& forms = *app.forms;
+    Windows& forms = *app.forms;
     Form* form = nullptr;
     if (window == QLatin1String("welcome")) {
         forms.start();

@@ -66,6 +66,9 @@ private Q_SLOTS:
     void lookup();
     void displayNames();
     void surahNames();
+    void addressReadBack_data();
+    void addressReadBack();
+    void everyAddressReadsBack();
 };
 
 void CatalogueTest::addressRule_data()
@@ -169,6 +172,56 @@ void CatalogueTest::surahNames()
     for (int i = 0; i < 114; ++i)
         QVERIFY2(names[i] == expected[i], qPrintable(QStringLiteral("surah %1").arg(i + 1)));
     QCOMPARE(names.filter(QStringLiteral(" ")), QStringList{expected[2]});
+}
+
+void CatalogueTest::addressReadBack_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("reciter");  // -1: not a file of the catalogue
+    QTest::addColumn<int>("surah");
+    QTest::addColumn<int>("folderOf");  // the reciter whose folder the address is, or -1
+    QTest::newRow("first reciter, first surah") << archive + QStringLiteral("21/001.mp3") << 0 << 0 << -1;
+    QTest::newRow("last reciter, last surah") << archive + QStringLiteral("82/114.mp3") << 8 << 113 << -1;
+    QTest::newRow("two digits") << archive + QStringLiteral("147/036.mp3") << 4 << 35 << -1;
+    QTest::newRow("no selection's file") << archive + QStringLiteral("21/000.mp3") << -1 << -1 << -1;
+    QTest::newRow("past the last surah") << archive + QStringLiteral("21/115.mp3") << -1 << -1 << -1;
+    QTest::newRow("unpadded number") << archive + QStringLiteral("21/1.mp3") << -1 << -1 << -1;
+    QTest::newRow("something after the file") << archive + QStringLiteral("21/001.mp3?x=1") << -1 << -1 << -1;
+    QTest::newRow("folder of no reciter") << archive + QStringLiteral("22/001.mp3") << -1 << -1 << -1;
+    QTest::newRow("another host") << QStringLiteral("http://elsewhere.test/quran3/21/001.mp3") << -1 << -1 << -1;
+    QTest::newRow("a folder") << archive + QStringLiteral("45/") << -1 << -1 << 1;
+    QTest::newRow("a folder without its slash") << archive + QStringLiteral("45") << -1 << -1 << -1;
+    QTest::newRow("empty") << QString() << -1 << -1 << -1;
+}
+
+void CatalogueTest::addressReadBack()
+{
+    QFETCH(QString, address);
+    QFETCH(int, reciter);
+    QFETCH(int, surah);
+    QFETCH(int, folderOf);
+    const std::optional<Catalogue::SurahFile> file = Catalogue::surahFileOf(address, testHosts());
+    QCOMPARE(file.has_value(), reciter >= 0);
+    if (file) {
+        QCOMPARE(file->reciterPosition, reciter);
+        QCOMPARE(file->surahPosition, surah);
+    }
+    QCOMPARE(Catalogue::reciterOfFolder(address, testHosts()).value_or(-1), folderOf);
+}
+
+// Every address the rule writes reads back as its own reciter and surah.
+void CatalogueTest::everyAddressReadsBack()
+{
+    for (int reciter = 0; reciter < Catalogue::reciterCount; ++reciter) {
+        const QString folder = Catalogue::folderAddress(reciter, testHosts());
+        QCOMPARE(Catalogue::reciterOfFolder(folder, testHosts()).value_or(-1), reciter);
+        for (int surah = 0; surah < Catalogue::surahCount; ++surah) {
+            const auto file = Catalogue::surahFileOf(Catalogue::surahAddress(folder, surah), testHosts());
+            QVERIFY(file);
+            QCOMPARE(file->reciterPosition, reciter);
+            QCOMPARE(file->surahPosition, surah);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(CatalogueTest)

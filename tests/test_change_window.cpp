@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/Forms.h"
 #include "catalogue/Catalogue.h"
 #include "fixtures/TestContext.h"
+#include "frame/Forms.h"
 #include "windows/ChangeForm.h"
 #include "windows/RecForm.h"
 

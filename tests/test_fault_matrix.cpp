@@ -20,12 +20,12 @@
 #include <optional>
 #include <thread>
 
-#include "app/Forms.h"
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
 #include "fixtures/Heartbeat.h"
 #include "fixtures/TestContext.h"
 #include "fixtures/TimeScale.h"
+#include "windows/Windows.h"
 #include "media/PlayState.h"
 #include "media/PlayerTexts.h"
 #include "media/PlayerWidget.h"
@@ -299,7 +299,7 @@ void FaultMatrix::fault()
     auto tap = std::make_shared<AudioTap>();
     TestApp app(hostsFor(server, fault), vlcEngineFactory(tap->vlcOptions()));
     app.context.programDir = programDir.path();  // read by the splash when it is created
-    Forms& forms = *app.forms;
+    Windows& forms = *app.forms;
 
     Heartbeat heartbeat;
     QElapsedTimer sincePress;

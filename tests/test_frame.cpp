@@ -8,10 +8,10 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/Form.h"
-#include "app/Forms.h"
 #include "catalogue/Brand.h"
 #include "fixtures/TestContext.h"
+#include "frame/Form.h"
+#include "frame/Forms.h"
 #include "windows/AbtForm.h"
 #include "windows/ChangeForm.h"
 #include "windows/MainForm.h"
@@ -19,18 +19,6 @@
 #include "windows/WelcomeForm.h"
 
 namespace {
-
-Form& reference(Forms& forms, FormId id)
-{
-    switch (id) {
-    case FormId::welcome: return forms.welcome();
-    case FormId::main: return forms.main();
-    case FormId::change: return forms.change();
-    case FormId::Rec: return forms.Rec();
-    case FormId::abt: return forms.abt();
-    }
-    Q_UNREACHABLE();
-}
 
 const QList<FormId> allForms = {FormId::welcome, FormId::main, FormId::change, FormId::Rec,
                                 FormId::abt};
@@ -96,7 +84,7 @@ void FrameTest::framesAsLaidOut()
     QFETCH(QSize, client);
 
     TestApp app;
-    Form& form = reference(*app.forms, id);
+    Form& form = app.forms->form(id);
     QCOMPARE(form.windowTitle(), title);
     QCOMPARE(form.frameKind(), kind);
     QCOMPARE(form.size(), client);
@@ -132,8 +120,8 @@ void FrameTest::oneInstancePerWindow()
     TestApp app;
     for (FormId id : allForms) {
         QCOMPARE(app.forms->find(id), nullptr);
-        Form* first = &reference(*app.forms, id);
-        QCOMPARE(&reference(*app.forms, id), first);
+        Form* first = &app.forms->form(id);
+        QCOMPARE(&app.forms->form(id), first);
         QCOMPARE(app.forms->find(id), first);
     }
     // Each window with a player made exactly one: welcome, main, Rec.
@@ -144,7 +132,7 @@ void FrameTest::referenceCreatesInvisibly()
 {
     TestApp app;
     for (FormId id : allForms) {
-        Form& form = reference(*app.forms, id);
+        Form& form = app.forms->form(id);
         QVERIFY(!form.isVisible());
         QVERIFY(!form.shownBefore());
     }
@@ -181,7 +169,7 @@ void FrameTest::resizeMovesNothing()
 {
     QFETCH(FormId, id);
     TestApp app;
-    Form& form = reference(*app.forms, id);
+    Form& form = app.forms->form(id);
     app.forms->show(form);
     QList<QPair<QWidget*, QRect>> before;
     for (QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -208,7 +196,7 @@ void FrameTest::closeRequestNeverDestroys()
 {
     TestApp app;
     for (FormId id : {FormId::welcome, FormId::change}) {
-        Form& form = reference(*app.forms, id);
+        Form& form = app.forms->form(id);
         app.forms->show(form);
         QVERIFY(!form.close());  // refused
         QCOMPARE(app.forms->find(id), &form);

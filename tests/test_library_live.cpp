@@ -10,11 +10,11 @@
 #include <chrono>
 #include <optional>
 
-#include "app/Forms.h"
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
 #include "fixtures/TestContext.h"
 #include "fixtures/TimeScale.h"
+#include "frame/Forms.h"
 #include "media/PlayerTexts.h"
 #include "media/PlayerWidget.h"
 #include "media/VlcFactory.h"

@@ -6,11 +6,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/AppContext.h"
-#include "app/Forms.h"
 #include "catalogue/Stations.h"
 #include "fixtures/Pixels.h"
 #include "fixtures/TestContext.h"
+#include "frame/AppContext.h"
+#include "frame/Forms.h"
 #include "media/PlayerWidget.h"
 #include "windows/AbtForm.h"
 #include "windows/ChangeForm.h"

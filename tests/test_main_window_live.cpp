@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/Forms.h"
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
 #include "fixtures/TestContext.h"
 #include "fixtures/TimeScale.h"
+#include "frame/Forms.h"
 #include "media/PlayState.h"
 #include "media/PlayerWidget.h"
 #include "media/VlcFactory.h"

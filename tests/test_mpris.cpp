@@ -18,13 +18,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/Forms.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Stations.h"
 #include "desktop/MediaControls.h"
 #include "fixtures/TestContext.h"
+#include "frame/Forms.h"
 #include "media/PlayerWidget.h"
 #include "windows/ChangeForm.h"
+#include "windows/WelcomeForm.h"
 #include "windows/MainForm.h"
 #include "windows/RecForm.h"
 
@@ -66,8 +67,14 @@ public Q_SLOTS:
 // The program's side and a desktop's side, each on its own connection to
 // the private bus.
 struct Session {
-    explicit Session(const QString& address)
+    // windowsFirst: the windows are made before the controls.
+    explicit Session(const QString& address, bool windowsFirst = false)
     {
+        if (windowsFirst) {
+            app.forms->welcome();
+            app.forms->main();
+            app.forms->Rec();
+        }
         static int sessions = 0;
         ++sessions;
         serviceConnection = QStringLiteral("program-%1").arg(sessions);
@@ -157,6 +164,7 @@ private Q_SLOTS:
     void followsAStationPress();
     void followsASurahPlay();
     void followsThePlayerStartedLast();
+    void followsPlayersMadeBeforeIt();
     void stopReachesTheStationPlayer();
     void stopReachesRecAndItsWatch();
     void playAndPauseAsThePlayersOwnControls();
@@ -274,6 +282,40 @@ void TestMpris::followsAStationPress()
     QCOMPARE(s.property(QStringLiteral("CanPlay")), QVariant(true));
     Session::report(engine, PlayState::Stopped);
     QVERIFY(s.heardStatus(QStringLiteral("Stopped")));
+}
+
+// Controls made once the windows are there follow their players all the
+// same, and never the splash's start sound.
+void TestMpris::followsPlayersMadeBeforeIt()
+{
+    Session s(address_, true);
+    QVERIFY(s.controls);
+    WelcomeForm& welcome = s.app.forms->welcome();
+    s.app.forms->show(welcome);
+    Session::report(fakeOf(*welcome.player), PlayState::Playing);
+    QCOMPARE(s.property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    QCOMPARE(s.property(QStringLiteral("CanPause")), QVariant(false));
+
+    MainForm& main = s.app.forms->main();
+    s.app.forms->hide(welcome);
+    s.app.forms->show(main);
+    main.Command2->click();
+    Session::report(fakeOf(*main.player), PlayState::Playing);
+    QVERIFY(s.heardStatus(QStringLiteral("Playing")));
+    QCOMPARE(s.metadata().value(QStringLiteral("xesam:url")).toString(), Stations::station(2, testHosts()).address);
+
+    main.Command5->click();  // the station stops; on to the chooser
+    Session::report(fakeOf(*main.player), PlayState::Stopped);
+    QVERIFY(s.heardStatus(QStringLiteral("Stopped")));
+    RecForm& rec = s.app.forms->Rec();
+    rec.Label2->setText(firstReciterFolder());
+    s.app.forms->hide(*s.app.forms->visibleForm());
+    s.app.forms->show(rec);
+    rec.List1->setCurrentRow(0);
+    rec.Command4->click();
+    Session::report(fakeOf(*rec.RecPlayer), PlayState::Playing);
+    QVERIFY(s.heardStatus(QStringLiteral("Playing")));
+    QCOMPARE(s.metadata().value(QStringLiteral("xesam:url")).toString(), firstReciterFolder() + QStringLiteral("001.mp3"));
 }
 
 void TestMpris::followsASurahPlay()

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QTest>
 
-#include "app/Frame.h"
+#include "frame/Frame.h"
 #include "media/PlayerTexts.h"
 #include "media/PlayerWidget.h"
 

@@ -8,8 +8,8 @@
 #include <QToolButton>
 
 #include "fixtures/AudioTap.h"
-#include "fixtures/FixtureServer.h"
 #include "fixtures/FakeEngine.h"
+#include "fixtures/FixtureServer.h"
 #include "fixtures/TimeScale.h"
 #include "media/PlayerWidget.h"
 #include "media/VlcFactory.h"

@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/Forms.h"
 #include "catalogue/Brand.h"
 #include "catalogue/Catalogue.h"
 #include "fixtures/TestContext.h"
+#include "frame/Forms.h"
 #include "media/PlayerWidget.h"
 #include "windows/ChangeForm.h"
 #include "windows/Controls.h"

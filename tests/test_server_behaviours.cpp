@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/Forms.h"
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
 #include "fixtures/StateLog.h"
 #include "fixtures/TestContext.h"
 #include "fixtures/TimeScale.h"
+#include "frame/Forms.h"
 #include "media/PlayerWidget.h"
 #include "media/VlcFactory.h"
 #include "windows/ChangeForm.h"

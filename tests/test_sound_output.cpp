@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "fixtures/FixtureServer.h"
-#include "fixtures/StateLog.h"
 #include "fixtures/SoundServer.h"
+#include "fixtures/StateLog.h"
 #include "fixtures/TimeScale.h"
 #include "media/PlayerTexts.h"
 #include "media/VlcFactory.h"

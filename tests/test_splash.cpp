@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/AppContext.h"
-#include "app/Forms.h"
 #include "catalogue/Brand.h"
 #include "fixtures/TestContext.h"
+#include "frame/AppContext.h"
+#include "frame/Forms.h"
 #include "media/PlayerWidget.h"
 #include "windows/MainForm.h"
 #include "windows/WelcomeForm.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "WindowModel.h"
-#include "app/Forms.h"
 #include "catalogue/Catalogue.h"
 #include "fixtures/TestContext.h"
+#include "windows/Windows.h"
 #include "media/PlayState.h"
 #include "media/PlayerWidget.h"
 #include "windows/AbtForm.h"
@@ -127,7 +127,7 @@ QListWidget* RealWindows::list(ModelWindow w) const
 void RealWindows::apply(const WindowEvent& e)
 {
     unreadWatchValues_ = 0;
-    Forms& forms = *app.forms;
+    Windows& forms = *app.forms;
     if (forms.ended())
         return;
     using K = WindowEvent::Kind;

@@ -12,9 +12,9 @@
 #include <QtTest>
 #include <optional>
 
-#include "app/Form.h"
-#include "app/Forms.h"
 #include "fixtures/TestContext.h"
+#include "frame/Form.h"
+#include "windows/Windows.h"
 #include "windows/AbtForm.h"
 #include "windows/ChangeForm.h"
 #include "windows/MainForm.h"
@@ -127,7 +127,7 @@ void WindowPlaces::initTestCase()
 void WindowPlaces::everyShowingTellsTheTruePlace()
 {
     TestApp app;
-    Forms& forms = *app.forms;
+    Windows& forms = *app.forms;
     forms.start();
     // The splash's own move to main would come in between; here the moves
     // are the test's.

@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "BuildSettings.h"
-#include "app/Frame.h"
 #include "catalogue/Brand.h"
+#include "frame/Frame.h"
 #include "media/VlcFactory.h"
 
 void setUpApplication()

@@ -2,7 +2,7 @@
 // failure report in a message box, and the end of the event loop.
 #pragma once
 
-#include "app/AppContext.h"
+#include "frame/AppContext.h"
 
 class QWidget;
 

@@ -2,9 +2,9 @@
 #include <QApplication>
 
 #include "app/DisplayPlatform.h"
-#include "app/Forms.h"
 #include "app/ProgramContext.h"
 #include "desktop/MediaControls.h"
+#include "windows/Windows.h"
 #include "media/VlcFactory.h"
 #include "windows/WelcomeForm.h"
 
@@ -12,8 +12,8 @@ namespace {
 
 int runWindows(AppContext& context, int& exitCode)
 {
-    Forms forms(context);
-    // The desktop's media controls, when there is a session bus; before the first window.
+    Windows forms(context);
+    // The desktop's media controls, when there is a session bus.
     const auto mediaControls = MediaControls::onSessionBus(forms);
     forms.run([&] { forms.start(); });
     if (forms.ended())  // failed before the event loop started

@@ -91,4 +91,28 @@ QString surahAddress(const QString& folderAddress, int position)
     return folderAddress + surahFileName(position);
 }
 
+std::optional<int> reciterOfFolder(const QString& folder, const Hosts& hosts)
+{
+    for (int position = 0; position < reciterCount; ++position)
+        if (folderAddress(position, hosts) == folder)
+            return position;
+    return std::nullopt;
+}
+
+std::optional<SurahFile> surahFileOf(const QString& address, const Hosts& hosts)
+{
+    for (int reciter = 0; reciter < reciterCount; ++reciter) {
+        const QString folder = folderAddress(reciter, hosts);
+        if (!address.startsWith(folder))
+            continue;
+        // Compared with what the rule writes, so that the two cannot disagree.
+        const QStringView file = QStringView(address).mid(folder.size());
+        for (int surah = 0; surah < surahCount; ++surah)
+            if (file == surahFileName(surah))
+                return SurahFile{reciter, surah};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace Catalogue

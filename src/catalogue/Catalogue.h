@@ -46,4 +46,17 @@ QString surahFileName(int position);
 // The folder address joined with the surah file name, nothing added or removed.
 QString surahAddress(const QString& folderAddress, int position);
 
+// The rule read backwards: the reciter (list position) whose folder address
+// this is, exactly as folderAddress writes it.
+std::optional<int> reciterOfFolder(const QString& folderAddress, const Hosts& hosts);
+
+// The reciter and surah (list positions) of an address that surahAddress
+// writes for a reciter's folder and a surah of the list; nothing for any
+// other address, "000.mp3" included.
+struct SurahFile {
+    int reciterPosition;
+    int surahPosition;
+};
+std::optional<SurahFile> surahFileOf(const QString& address, const Hosts& hosts);
+
 }  // namespace Catalogue

@@ -4,18 +4,14 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFileInfo>
-#include <QListWidget>
-#include <QLabel>
-#include <QPointer>
 
-#include "app/AppContext.h"
-#include "app/Form.h"
-#include "app/Forms.h"
 #include "desktop/MprisAdaptors.h"
 #include "desktop/NowPlaying.h"
+#include "frame/AppContext.h"
+#include "frame/Form.h"
+#include "frame/Forms.h"
 #include "media/PlayState.h"
 #include "media/PlayerWidget.h"
-#include "windows/MainForm.h"
 #include "windows/RecForm.h"
 
 const QString MediaControls::serviceName = QStringLiteral("org.mpris.MediaPlayer2.zelmiran");
@@ -26,6 +22,13 @@ namespace {
 
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString noTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+
+// The windows a listener plays from; the start sound of the splash is not
+// the listener's to control.
+bool playsForListener(FormId form)
+{
+    return form == FormId::main || form == FormId::Rec;
+}
 
 // A player that makes, or is about to make, or holds sound.
 bool active(PlayState playState)
@@ -80,19 +83,11 @@ std::unique_ptr<MediaControls> MediaControls::onBus(Forms& forms, const QDBusCon
     std::unique_ptr<MediaControls> controls(new MediaControls(forms, bus));
     if (!controls->publish())
         return nullptr;
-    controls->followExistingPlayers();
-
-    // Every player made from now on is followed from its first status.
-    EngineFactory& factory = forms.context().makeEngine;
-    if (factory) {
-        factory = [inner = factory, self = QPointer<MediaControls>(controls.get())](
-                      const PlayerSettings& settings) {
-            std::unique_ptr<MediaEngine> engine = inner(settings);
-            if (engine && self)
-                self->follow(engine.get());
-            return engine;
-        };
-    }
+    // The players made so far, and every one made from now on, each from
+    // its first status.
+    for (const WindowPlayer& made : forms.players())
+        controls->follow(made.form, made.player);
+    connect(&forms, &Forms::playerCreated, controls.get(), &MediaControls::follow);
     return controls;
 }
 
@@ -131,28 +126,18 @@ bool MediaControls::publish()
     return true;
 }
 
-PlayerWidget* MediaControls::mainPlayer() const
+PlayerWidget* MediaControls::listenerPlayer(FormId form) const
 {
-    auto* form = static_cast<MainForm*>(forms_.find(FormId::main));
-    return form ? form->player : nullptr;
+    if (!playsForListener(form))
+        return nullptr;
+    const Form* window = forms_.find(form);
+    return window ? window->mediaPlayer() : nullptr;
 }
 
-PlayerWidget* MediaControls::recPlayer() const
+void MediaControls::follow(FormId form, PlayerWidget* player)
 {
-    auto* form = static_cast<RecForm*>(forms_.find(FormId::Rec));
-    return form ? form->RecPlayer : nullptr;
-}
-
-void MediaControls::followExistingPlayers()
-{
-    for (PlayerWidget* player : {mainPlayer(), recPlayer()})
-        if (player)
-            follow(&player->engine());
-}
-
-void MediaControls::follow(MediaEngine* engine)
-{
-    if (engines_.contains(engine))
+    MediaEngine* engine = &player->engine();
+    if (!playsForListener(form) || engines_.contains(engine))
         return;
     engines_.insert(engine, EngineSeen{});
     connect(engine, &MediaEngine::statusChanged, this, [this, engine] { engineChanged(engine); });
@@ -178,10 +163,8 @@ PlayerWidget* MediaControls::controlledPlayer() const
     // The player of the window on screen; behind a window without one (the
     // chooser, the about window), the player heard last.
     const Form* shown = forms_.visibleForm();
-    if (shown && shown == forms_.find(FormId::main))
-        return mainPlayer();
-    if (shown && shown == forms_.find(FormId::Rec))
-        return recPlayer();
+    if (shown && playsForListener(shown->id()))
+        return listenerPlayer(shown->id());
     return audiblePlayer();
 }
 
@@ -190,7 +173,7 @@ PlayerWidget* MediaControls::audiblePlayer() const
     PlayerWidget* best = nullptr;
     bool bestActive = false;
     quint64 bestStart = 0;
-    for (PlayerWidget* player : {mainPlayer(), recPlayer()}) {
+    for (PlayerWidget* player : {listenerPlayer(FormId::main), listenerPlayer(FormId::Rec)}) {
         if (!player)
             continue;
         const auto seen = engines_.constFind(&player->engine());
@@ -228,19 +211,17 @@ QVariantMap MediaControls::metadata() const
 
     const Hosts& hosts = forms_.context().hosts;
     std::optional<NowPlaying> now;
-    if (player == mainPlayer()) {
+    if (player == listenerPlayer(FormId::main)) {
         now = NowPlayingRules::station(url, hosts);
-    } else if (player == recPlayer()) {
+    } else if (player == listenerPlayer(FormId::Rec)) {
         now = NowPlayingRules::surah(url, hosts);
         if (!now) {
             // An address the catalogue cannot read back: the window's own
             // choice of surah and reciter.
-            auto* rec = static_cast<RecForm*>(forms_.find(FormId::Rec));
-            NowPlaying fromWindow;
-            if (rec->List1->currentItem())
-                fromWindow.title = rec->List1->currentItem()->text();
-            fromWindow.artist = NowPlayingRules::reciterOfFolder(rec->Label2->text(), hosts).value_or(QString());
-            now = fromWindow;
+            const RecForm::Choice choice = static_cast<const RecForm*>(forms_.find(FormId::Rec))->choice();
+            now = NowPlaying{choice.surahName,
+                             NowPlayingRules::reciterOfFolder(choice.folderAddress, hosts).value_or(QString()),
+                             QString()};
         }
     }
     if (!now)

@@ -11,9 +11,9 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "frame/Forms.h"
 #include "media/PlayState.h"
 
-class Forms;
 class MediaEngine;
 class PlayerWidget;
 
@@ -26,7 +26,8 @@ public:
 
     // On the desktop's session bus. Nothing, at once and without a word, when
     // there is no session bus: the program then runs as it always has.
-    // Create it before the first window, so it sees every player made.
+    // It follows the players the windows have made and every one they make
+    // from then on.
     static std::unique_ptr<MediaControls> onSessionBus(Forms& forms);
     // On a given connection (a private bus in the tests); nothing when the
     // connection is not up.
@@ -64,12 +65,12 @@ public:
 private:
     MediaControls(Forms& forms, QDBusConnection bus);
     bool publish();
-    void follow(MediaEngine* engine);
-    void followExistingPlayers();
+    void follow(FormId form, PlayerWidget* player);
     void engineChanged(MediaEngine* engine);
     void announceChanges();
-    PlayerWidget* mainPlayer() const;
-    PlayerWidget* recPlayer() const;
+    // The player of a window the listener plays from (main's stations,
+    // Rec's surahs); nothing for the others or before the window is made.
+    PlayerWidget* listenerPlayer(FormId form) const;
 
     struct EngineSeen {
         PlayState playState = PlayState::Undefined;

@@ -34,34 +34,23 @@ std::optional<NowPlaying> station(const QString& address, const Hosts& hosts)
 
 std::optional<NowPlaying> surah(const QString& address, const Hosts& hosts)
 {
-    for (int position = 0; position < Catalogue::reciterCount; ++position) {
-        const QString folder = Catalogue::folderAddress(position, hosts);
-        if (!address.startsWith(folder))
-            continue;
-        // "nnn.mp3", as the address rule writes it.
-        const QString file = address.mid(folder.size());
-        if (file.size() != 7 || !file.endsWith(QStringLiteral(".mp3")))
-            return std::nullopt;
-        bool isNumber = false;
-        const int number = file.left(3).toInt(&isNumber);
-        if (!isNumber || number < 1 || number > Catalogue::surahCount)
-            return std::nullopt;
-        const Catalogue::Reciter& reciter = Catalogue::reciters.at(std::size_t(position));
-        return NowPlaying{Catalogue::surahNames.at(std::size_t(number - 1)).toString(),
-                          reciter.displayName.toString(),
-                          trackIdRoot + QStringLiteral("reciter/%1/surah/%2")
-                                            .arg(reciter.folderNumber)
-                                            .arg(number)};
-    }
-    return std::nullopt;
+    const std::optional<Catalogue::SurahFile> file = Catalogue::surahFileOf(address, hosts);
+    if (!file)
+        return std::nullopt;
+    const Catalogue::Reciter& reciter = Catalogue::reciters.at(std::size_t(file->reciterPosition));
+    return NowPlaying{Catalogue::surahNames.at(std::size_t(file->surahPosition)).toString(),
+                      reciter.displayName.toString(),
+                      trackIdRoot + QStringLiteral("reciter/%1/surah/%2")
+                                        .arg(reciter.folderNumber)
+                                        .arg(file->surahPosition + 1)};
 }
 
 std::optional<QString> reciterOfFolder(const QString& folderAddress, const Hosts& hosts)
 {
-    for (int position = 0; position < Catalogue::reciterCount; ++position)
-        if (Catalogue::folderAddress(position, hosts) == folderAddress)
-            return Catalogue::reciters.at(std::size_t(position)).displayName.toString();
-    return std::nullopt;
+    const std::optional<int> position = Catalogue::reciterOfFolder(folderAddress, hosts);
+    if (!position)
+        return std::nullopt;
+    return Catalogue::reciters.at(std::size_t(*position)).displayName.toString();
 }
 
 QString fileNameOf(const QString& address)

@@ -24,7 +24,8 @@ std::optional<NowPlaying> station(const QString& address, const Hosts& hosts);
 // display name.
 std::optional<NowPlaying> surah(const QString& address, const Hosts& hosts);
 
-// The reciter whose folder address this is (as the chooser writes it).
+// The display name of the reciter whose folder address this is (as the
+// chooser writes it).
 std::optional<QString> reciterOfFolder(const QString& folderAddress, const Hosts& hosts);
 
 // The last part of an address, for an address neither rule knows.

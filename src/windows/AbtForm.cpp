@@ -3,10 +3,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/AppContext.h"
 #include "catalogue/Brand.h"
+#include "frame/AppContext.h"
 #include "windows/Controls.h"
 #include "windows/MainForm.h"
+#include "windows/Windows.h"
 
 namespace {
 
@@ -21,9 +22,10 @@ QPushButton* button(QWidget* window, const char* name, const QString& caption, C
 
 }  // namespace
 
-AbtForm::AbtForm(Forms& forms)
-    : Form(forms, FormId::abt, Frame::Kind::ToolWindow, Brand::authorLatin + QStringLiteral("...."), 3240,
-           2025)
+AbtForm::AbtForm(Windows& windows)
+    : Form(windows, FormId::abt, Frame::Kind::ToolWindow, Brand::authorLatin + QStringLiteral("...."), 3240,
+           2025),
+      windows_(windows)
 {
     const QFont labelFont = Frame::font(QStringLiteral("Tahoma"), 9, true);
     const auto makeLabel = [&](const char* name, const QString& text, Controls::Box box) {
@@ -57,18 +59,18 @@ AbtForm::AbtForm(Forms& forms)
 
 void AbtForm::Command1_Click()
 {
-    const QString forumAddress = QStringLiteral("http://") + forms_.context().hosts.forum + QStringLiteral("/vb");
+    const QString forumAddress = QStringLiteral("http://") + windows_.context().hosts.forum + QStringLiteral("/vb");
     // When no opener can be started the registry says so, and the move to
     // main still happens.
-    forms_.startProgram(QStringLiteral("explorer.exe") + QLatin1Char(' ') + forumAddress);
-    forms_.hide(*this);
-    forms_.show(forms_.main());
+    windows_.startProgram(QStringLiteral("explorer.exe") + QLatin1Char(' ') + forumAddress);
+    windows_.hide(*this);
+    windows_.show(windows_.main());
 }
 
 void AbtForm::Command2_Click()
 {
-    forms_.hide(*this);
-    forms_.show(forms_.main());
+    windows_.hide(*this);
+    windows_.show(windows_.main());
 }
 
 void AbtForm::closeRequested()

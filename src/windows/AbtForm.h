@@ -2,7 +2,9 @@
 // forum.
 #pragma once
 
-#include "app/Form.h"
+#include "frame/Form.h"
+
+class Windows;
 
 class QLabel;
 class QPushButton;
@@ -10,7 +12,7 @@ class QPushButton;
 class AbtForm : public Form {
     Q_OBJECT
 public:
-    explicit AbtForm(Forms& forms);
+    explicit AbtForm(Windows& windows);
 
     QLabel* Label1 = nullptr;  // the author's name
     QLabel* Label2 = nullptr;  // the author's home town
@@ -25,4 +27,7 @@ protected:
     // The close box does what the back button does: left alone it would
     // leave the program with no window on screen.
     void closeRequested() override;
+
+private:
+    Windows& windows_;
 };

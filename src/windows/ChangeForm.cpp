@@ -4,15 +4,17 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/AppContext.h"
 #include "catalogue/Catalogue.h"
+#include "frame/AppContext.h"
 #include "windows/Controls.h"
 #include "windows/RecForm.h"
+#include "windows/Windows.h"
 
 const QString ChangeForm::promptPrefix = QStringLiteral("من فضلك اختار السورة للـشيخ ");
 
-ChangeForm::ChangeForm(Forms& forms)
-    : Form(forms, FormId::change, Frame::Kind::Borderless, QStringLiteral("تغيير الشيخ"), 4065, 2760)
+ChangeForm::ChangeForm(Windows& windows)
+    : Form(windows, FormId::change, Frame::Kind::Borderless, QStringLiteral("تغيير الشيخ"), 4065, 2760),
+      windows_(windows)
 {
     // No font is set here: every control keeps the window's default.
     List1 = Controls::list(this, "List1", {1560, 720, 2175, 1815});
@@ -63,10 +65,10 @@ void ChangeForm::Command1_Click()
 {
     // The first reference to Rec creates it, and its Form_Load selects surah 1
     // before the prompt is written.
-    RecForm& rec = forms_.Rec();
+    RecForm& rec = windows_.Rec();
     Controls::setCaption(rec.Label1, promptPrefix + selectedText());
-    forms_.hide(*this);
-    if (const std::optional<QString> folder = Catalogue::folderLookup(selectedText(), forms_.context().hosts))
+    windows_.hide(*this);
+    if (const std::optional<QString> folder = Catalogue::folderLookup(selectedText(), windows_.context().hosts))
         rec.Label2->setText(*folder);
-    forms_.show(rec);
+    windows_.show(rec);
 }

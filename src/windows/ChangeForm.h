@@ -2,7 +2,9 @@
 // surah prompt and the reciter's folder address into Rec and shows it.
 #pragma once
 
-#include "app/Form.h"
+#include "frame/Form.h"
+
+class Windows;
 
 class QLabel;
 class QListWidget;
@@ -11,7 +13,7 @@ class QPushButton;
 class ChangeForm : public Form {
     Q_OBJECT
 public:
-    explicit ChangeForm(Forms& forms);
+    explicit ChangeForm(Windows& windows);
 
     // Written before the reciter's name in Rec's prompt; ends in one space.
     static const QString promptPrefix;
@@ -26,4 +28,5 @@ public:
 
 private:
     QString selectedText() const;
+    Windows& windows_;
 };

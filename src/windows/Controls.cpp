@@ -9,7 +9,7 @@
 #include <QStylePainter>
 #include <algorithm>
 
-#include "app/Frame.h"
+#include "frame/Frame.h"
 
 namespace Controls {
 

@@ -2,12 +2,13 @@
 
 #include <QPushButton>
 
-#include "app/AppContext.h"
 #include "catalogue/Stations.h"
+#include "frame/AppContext.h"
 #include "media/PlayerWidget.h"
 #include "windows/AbtForm.h"
 #include "windows/ChangeForm.h"
 #include "windows/Controls.h"
+#include "windows/Windows.h"
 
 namespace {
 
@@ -23,17 +24,18 @@ QPushButton* stationButton(QWidget* window, const char* name, const Station& sta
 
 }  // namespace
 
-MainForm::MainForm(Forms& forms)
-    : Form(forms, FormId::main, Frame::Kind::SizableFrame, QStringLiteral("-Zelmiran-"), 7620, 5025)
+MainForm::MainForm(Windows& windows)
+    : Form(windows, FormId::main, Frame::Kind::SizableFrame, QStringLiteral("-Zelmiran-"), 7620, 5025),
+      windows_(windows)
 {
     PlayerSettings settings;
     settings.uiMode = UiMode::Full;
     settings.enableContextMenu = false;
-    player = forms_.createPlayer(settings, this);
+    player = createPlayer(settings);
     player->setObjectName(QStringLiteral("player"));
     player->setGeometry(Frame::rectFromTwips(360, 840, 3735, 3135));
 
-    const std::array<Station, Stations::count> stations = Stations::all(forms_.context().hosts);
+    const std::array<Station, Stations::count> stations = Stations::all(windows_.context().hosts);
     const Controls::Box stationBoxes[Stations::count] = {
         {4320, 1440, 2535, 495},
         {4320, 2880, 2535, 495},
@@ -90,7 +92,7 @@ MainForm::MainForm(Forms& forms)
 void MainForm::playStation(int number)
 {
     player->stop();
-    player->setURL(Stations::station(number, forms_.context().hosts).address);
+    player->setURL(Stations::station(number, windows_.context().hosts).address);
 }
 
 void MainForm::Command1_Click() { playStation(1); }
@@ -101,23 +103,23 @@ void MainForm::Command4_Click() { playStation(4); }
 void MainForm::Command5_Click()
 {
     player->stop();
-    forms_.hide(*this);
-    forms_.show(forms_.change());
+    windows_.hide(*this);
+    windows_.show(windows_.change());
 }
 
 void MainForm::Command6_Click()
 {
-    forms_.endProgram();
+    windows_.endProgram();
 }
 
 void MainForm::Command7_Click()
 {
     // The player is not touched: a station plays on while abt is up.
-    forms_.hide(*this);
-    forms_.show(forms_.abt());
+    windows_.hide(*this);
+    windows_.show(windows_.abt());
 }
 
 void MainForm::closeRequested()
 {
-    forms_.endProgram();
+    windows_.endProgram();
 }

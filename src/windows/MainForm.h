@@ -2,7 +2,9 @@
 // to the recordings, the about window and out of the program.
 #pragma once
 
-#include "app/Form.h"
+#include "frame/Form.h"
+
+class Windows;
 
 class PlayerWidget;
 class QPushButton;
@@ -10,7 +12,7 @@ class QPushButton;
 class MainForm : public Form {
     Q_OBJECT
 public:
-    explicit MainForm(Forms& forms);
+    explicit MainForm(Windows& windows);
 
     PlayerWidget* player = nullptr;
     QPushButton* Command1 = nullptr;  // station 1
@@ -36,4 +38,5 @@ protected:
 
 private:
     void playStation(int number);
+    Windows& windows_;
 };

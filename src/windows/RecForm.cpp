@@ -12,6 +12,7 @@
 #include "windows/ChangeForm.h"
 #include "windows/Controls.h"
 #include "windows/MainForm.h"
+#include "windows/Windows.h"
 
 const QString RecForm::playCaption = QStringLiteral("تشغيل");
 const QString RecForm::stopCaption = QStringLiteral("إيقاف");
@@ -64,8 +65,9 @@ QTimer* intervalTimer(QObject* window, const char* name, int intervalMs)
 
 }  // namespace
 
-RecForm::RecForm(Forms& forms)
-    : Form(forms, FormId::Rec, Frame::Kind::SizableFrame, QStringLiteral("Zelmiran"), 8805, 6135)
+RecForm::RecForm(Windows& windows)
+    : Form(windows, FormId::Rec, Frame::Kind::SizableFrame, QStringLiteral("Zelmiran"), 8805, 6135),
+      windows_(windows)
 {
     List1 = Controls::list(this, "List1", {6240, 1920, 2055, 3765});
     List1->setFont(Frame::font(QStringLiteral("Tahoma"), 8.25, true));
@@ -87,7 +89,7 @@ RecForm::RecForm(Forms& forms)
     settings.uiMode = UiMode::Full;
     settings.enableContextMenu = false;
     settings.volume = 100;
-    RecPlayer = forms_.createPlayer(settings, this);
+    RecPlayer = createPlayer(settings);
     RecPlayer->setObjectName(QStringLiteral("RecPlayer"));
     RecPlayer->setGeometry(Frame::rectFromTwips(600, 1800, 3615, 2775));
 
@@ -157,6 +159,12 @@ RecForm::RecForm(Forms& forms)
         {Label3, Label3->text()},
     });
     Controls::activateWhenShown(this);
+}
+
+RecForm::Choice RecForm::choice() const
+{
+    const QListWidgetItem* surah = List1->currentItem();
+    return {surah ? surah->text() : QString(), Label2->text()};
 }
 
 void RecForm::Form_Load()
@@ -229,7 +237,7 @@ void RecForm::Timer1_Timer()
 
 void RecForm::Command5_Click()
 {
-    forms_.startProgram(QStringLiteral("explorer.exe ") + ReallyURL->text());
+    windows_.startProgram(QStringLiteral("explorer.exe ") + ReallyURL->text());
 }
 
 void RecForm::Command1_Click()
@@ -237,21 +245,21 @@ void RecForm::Command1_Click()
     RecPlayer->stop();
     if (Command4->text() == stopCaption)
         Command4_Click();
-    forms_.hide(*this);
-    forms_.show(forms_.change());
+    windows_.hide(*this);
+    windows_.show(windows_.change());
 }
 
 void RecForm::Command2_Click()
 {
     RecPlayer->stop();
-    forms_.endProgram();
+    windows_.endProgram();
 }
 
 void RecForm::Command3_Click()
 {
     RecPlayer->stop();
-    forms_.hide(*this);
-    forms_.show(forms_.main());
+    windows_.hide(*this);
+    windows_.show(windows_.main());
 }
 
 void RecForm::Form_Unload(qint16& Cancel)

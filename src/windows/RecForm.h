@@ -5,7 +5,9 @@
 
 #include <QtGlobal>
 
-#include "app/Form.h"
+#include "frame/Form.h"
+
+class Windows;
 
 class PlayerWidget;
 class QLabel;
@@ -16,7 +18,7 @@ class QTimer;
 class RecForm : public Form {
     Q_OBJECT
 public:
-    explicit RecForm(Forms& forms);
+    explicit RecForm(Windows& windows);
 
     // The two captions of Command4, which are the window's two states.
     static const QString playCaption;  // Idle
@@ -40,6 +42,15 @@ public:
     QTimer* Timer1 = nullptr;         // the blink
     int BlinkCount = 0;
 
+    // What the window has chosen: the surah selected in the list and the
+    // folder address of the reciter the chooser wrote, as the window holds
+    // them (for the desktop's media controls, which say what plays).
+    struct Choice {
+        QString surahName;  // empty with no selection
+        QString folderAddress;
+    };
+    Choice choice() const;
+
     // Handlers. They run inside the registry's handler context (Forms::run);
     // Command2_Click ends the program by unwinding out of it.
     void Form_Load() override;
@@ -60,4 +71,5 @@ protected:
 
 private:
     void keepPromptInside();
+    Windows& windows_;
 };

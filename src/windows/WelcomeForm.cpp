@@ -4,19 +4,21 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include "app/AppContext.h"
 #include "catalogue/Brand.h"
+#include "frame/AppContext.h"
 #include "media/PlayerWidget.h"
 #include "windows/Controls.h"
 #include "windows/MainForm.h"
+#include "windows/Windows.h"
 
 namespace {
 constexpr unsigned magentaBgr = 0x00FF00FF;
 constexpr int splashMs = 9000;
 }  // namespace
 
-WelcomeForm::WelcomeForm(Forms& forms)
-    : Form(forms, FormId::welcome, Frame::Kind::Borderless, QStringLiteral("Zelmiran"), 6180, 6225)
+WelcomeForm::WelcomeForm(Windows& windows)
+    : Form(windows, FormId::welcome, Frame::Kind::Borderless, QStringLiteral("Zelmiran"), 6180, 6225),
+      windows_(windows)
 {
     // The picture at its own size, lowest in the drawing order.
     Image1 = new QLabel(this);
@@ -29,7 +31,7 @@ WelcomeForm::WelcomeForm(Forms& forms)
     PlayerSettings settings;
     settings.uiMode = UiMode::Invisible;
     settings.enableContextMenu = true;
-    player = forms_.createPlayer(settings, this);
+    player = createPlayer(settings);
     player->setObjectName(QStringLiteral("player"));
     // Its box reaches past the window's edges; nothing of it is drawn.
     player->setGeometry(Frame::rectFromTwips(4200, 3480, 4500, 3000));
@@ -58,14 +60,14 @@ WelcomeForm::WelcomeForm(Forms& forms)
 void WelcomeForm::Form_Load()
 {
     // Joined as plain text; nothing is normalised.
-    player->setURL(forms_.context().programDir + QStringLiteral("/start.wav"));
+    player->setURL(windows_.context().programDir + QStringLiteral("/start.wav"));
 }
 
 void WelcomeForm::Timer1_Timer()
 {
     player->stop();
     player->setPlayerEnabled(false);
-    forms_.hide(*this);
-    forms_.show(forms_.main());
+    windows_.hide(*this);
+    windows_.show(windows_.main());
     Timer1->stop();
 }

@@ -2,7 +2,9 @@
 // and after nine seconds the move to the main window.
 #pragma once
 
-#include "app/Form.h"
+#include "frame/Form.h"
+
+class Windows;
 
 class PlayerWidget;
 class QLabel;
@@ -11,7 +13,7 @@ class QTimer;
 class WelcomeForm : public Form {
     Q_OBJECT
 public:
-    explicit WelcomeForm(Forms& forms);
+    explicit WelcomeForm(Windows& windows);
 
     QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;  // the credit line
@@ -20,4 +22,7 @@ public:
 
     void Form_Load() override;
     void Timer1_Timer();
+
+private:
+    Windows& windows_;
 };

@@ -5,4 +5,5 @@ target_sources(zelmiran_core PRIVATE
   windows/RecForm.h windows/RecForm.cpp
   windows/AbtForm.h windows/AbtForm.cpp
   windows/Controls.h windows/Controls.cpp
+  windows/Windows.h windows/Windows.cpp
 )

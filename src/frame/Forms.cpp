@@ -1,18 +1,11 @@
-#include "app/Forms.h"
+#include "frame/Forms.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <exception>
-#include <stdexcept>
 
-#include "app/AppContext.h"
-#include "app/Form.h"
-#include "media/PlayerWidget.h"
-#include "windows/AbtForm.h"
-#include "windows/ChangeForm.h"
-#include "windows/MainForm.h"
-#include "windows/RecForm.h"
-#include "windows/WelcomeForm.h"
+#include "frame/AppContext.h"
+#include "frame/Form.h"
 
 // The pictures are compiled into the core library, a static one: naming its
 // resources here links them into every program that has windows.
@@ -26,44 +19,33 @@ Forms::Forms(AppContext& context) : context_(context)
 
 Forms::~Forms()
 {
-    // Windows go in the reverse order of their creation; each takes its
-    // player with it.
-    for (auto it = creationOrder_.rbegin(); it != creationOrder_.rend(); ++it) {
-        Form* form = *it;
-        if (form == welcome_.get()) welcome_.reset();
-        else if (form == main_.get()) main_.reset();
-        else if (form == change_.get()) change_.reset();
-        else if (form == rec_.get()) rec_.reset();
-        else if (form == abt_.get()) abt_.reset();
+    destroyForms();
+}
+
+void Forms::destroyForms()
+{
+    // Each window takes its player with it.
+    while (!creationOrder_.empty()) {
+        const FormId id = creationOrder_.back()->id();
+        creationOrder_.pop_back();
+        forms_.at(std::size_t(id)).reset();
     }
 }
 
-template <class T> T& Forms::reference(std::unique_ptr<T>& slot)
+Form& Forms::form(FormId id)
 {
+    std::unique_ptr<Form>& slot = forms_.at(std::size_t(id));
     if (!slot) {
-        slot = std::make_unique<T>(*this);
+        slot = create(id);
         creationOrder_.push_back(slot.get());
         slot->Form_Load();
     }
     return *slot;
 }
 
-WelcomeForm& Forms::welcome() { return reference(welcome_); }
-MainForm& Forms::main() { return reference(main_); }
-ChangeForm& Forms::change() { return reference(change_); }
-RecForm& Forms::Rec() { return reference(rec_); }
-AbtForm& Forms::abt() { return reference(abt_); }
-
 Form* Forms::find(FormId id) const
 {
-    switch (id) {
-    case FormId::welcome: return welcome_.get();
-    case FormId::main: return main_.get();
-    case FormId::change: return change_.get();
-    case FormId::Rec: return rec_.get();
-    case FormId::abt: return abt_.get();
-    }
-    return nullptr;
+    return forms_.at(std::size_t(id)).get();
 }
 
 Form* Forms::visibleForm() const
@@ -74,12 +56,21 @@ Form* Forms::visibleForm() const
     return nullptr;
 }
 
+std::vector<WindowPlayer> Forms::players() const
+{
+    std::vector<WindowPlayer> players;
+    for (Form* form : creationOrder_)
+        if (PlayerWidget* player = form->mediaPlayer())
+            players.push_back({form->id(), player});
+    return players;
+}
+
 void Forms::show(Form& form) { form.showForm(); }
 void Forms::hide(Form& form) { form.hideForm(); }
 
 void Forms::start()
 {
-    show(welcome());
+    show(form(FormId::welcome));
 }
 
 void Forms::endProgram()
@@ -121,12 +112,4 @@ void Forms::startProgram(const QString& commandLine)
     const bool started = context_.starter && context_.starter->start(commandLine);
     if (!started && context_.showNotice)
         context_.showNotice(QStringLiteral("تعذّر فتح الرابط: لا يوجد برنامج لفتح صفحات الإنترنت على هذا الجهاز."));
-}
-
-PlayerWidget* Forms::createPlayer(const PlayerSettings& settings, QWidget* parent)
-{
-    std::unique_ptr<MediaEngine> engine = context_.makeEngine ? context_.makeEngine(settings) : nullptr;
-    if (!engine)
-        throw std::runtime_error("The media player could not be created.");
-    return new PlayerWidget(std::move(engine), settings, parent);
 }

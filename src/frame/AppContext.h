@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/ProgramStarter.h"
 #include "catalogue/Hosts.h"
+#include "frame/ProgramStarter.h"
 #include "media/MediaEngine.h"
 
 struct AppContext {

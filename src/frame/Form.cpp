@@ -1,4 +1,4 @@
-#include "app/Form.h"
+#include "frame/Form.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -6,8 +6,11 @@
 #include <QScreen>
 #include <QWindow>
 #include <functional>
+#include <stdexcept>
 
-#include "app/TaskbarHint.h"
+#include "frame/AppContext.h"
+#include "frame/TaskbarHint.h"
+#include "media/PlayerWidget.h"
 
 namespace {
 
@@ -73,6 +76,17 @@ Form::Form(Forms& forms, FormId id, Frame::Kind kind, const QString& title, int 
         resize(client);  // the user may resize; nothing inside follows
     else
         setFixedSize(client);
+}
+
+PlayerWidget* Form::createPlayer(const PlayerSettings& settings)
+{
+    const EngineFactory& makeEngine = forms_.context().makeEngine;
+    std::unique_ptr<MediaEngine> engine = makeEngine ? makeEngine(settings) : nullptr;
+    if (!engine)
+        throw std::runtime_error("The media player could not be created.");
+    player_ = new PlayerWidget(std::move(engine), settings, this);
+    Q_EMIT forms_.playerCreated(id_, player_);
+    return player_;
 }
 
 void Form::showForm()

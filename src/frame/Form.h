@@ -6,9 +6,11 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/Forms.h"
-#include "app/Frame.h"
+#include "frame/Forms.h"
+#include "frame/Frame.h"
+#include "media/PlayerSettings.h"
 
+class PlayerWidget;
 class QCloseEvent;
 
 class Form : public QWidget {
@@ -25,6 +27,9 @@ public:
     // Runs once, when the registry creates the window.
     virtual void Form_Load() {}
 
+    // The window's player, once it has made one.
+    PlayerWidget* mediaPlayer() const { return player_; }
+
     // Show and hide as the registry does them.
     void showForm();
     void hideForm();
@@ -40,6 +45,10 @@ protected:
         return [this, f] { forms_.run(f); };
     }
 
+    // Makes the window's player, on an engine from the program's context.
+    // A window has at most one.
+    PlayerWidget* createPlayer(const PlayerSettings& settings);
+
     void closeEvent(QCloseEvent* event) override;
 
     Forms& forms_;
@@ -51,6 +60,7 @@ private:
 
     FormId id_;
     Frame::Kind kind_;
+    PlayerWidget* player_ = nullptr;
     bool shownBefore_ = false;
     // Where the client area's top left corner belongs on the screen: where
     // a window without a frame was first put, then where the window was

@@ -1,4 +1,4 @@
-#include "app/ProgramStarter.h"
+#include "frame/ProgramStarter.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "app/TaskbarHint.h"
+#include "frame/TaskbarHint.h"
 
 #include <QGuiApplication>
 #include <QWidget>
