@@ -4,7 +4,8 @@
 # window with its title and client size; then it presses buttons (x11_click)
 # to reach the chooser, Rec, main again and abt. For each of the five windows,
 # as it is on screen, it reads from the X server whether the window asks to
-# be left out of the taskbar (_NET_WM_STATE_SKIP_TASKBAR).
+# be left out of the taskbar (_NET_WM_STATE_SKIP_TASKBAR), and it checks that
+# the desktop's media controls come on the session bus.
 #
 # The program runs as on a desktop: with an X server and a session bus. With
 # no bus at all, Qt's accessibility bridge makes libdbus fork a child to
@@ -98,6 +99,20 @@ start=$SECONDS
 splash=$(wait_for_window 10 412x415 "Zelmiran") || fail "no 412x415 splash window within 10 s"
 expect_taskbar_button "$splash" welcome no
 echo "splash mapped after $((SECONDS - start)) s, $(size_of "$splash"), type $(window_type "$splash")"
+
+# The desktop's media controls come on the session bus once the splash is
+# drawn, while it is still on screen.
+has_media_controls() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.mpris.MediaPlayer2.zelmiran 2>/dev/null | grep -q 'boolean true'
+}
+deadline=$((SECONDS + 5))
+until has_media_controls; do
+  [ $SECONDS -lt $deadline ] || fail "no org.mpris.MediaPlayer2.zelmiran on the session bus within 5 s of the splash"
+  sleep 0.1
+done
+xwininfo -id "$splash" | grep -q 'IsViewable' || fail "the splash was gone before the media controls came"
+echo "media controls on the session bus while the splash shows"
 
 main=$(wait_for_window 20 508x335 "-Zelmiran-") || fail "no 508x335 main window within 20 s"
 expect_taskbar_button "$main" main yes

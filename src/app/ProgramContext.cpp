@@ -45,10 +45,13 @@ AppContext programContext(int& exitCode)
 
 namespace {
 
-// Lets libVLC start after the first paint of the window it watches.
+// Runs a task once the window it watches has been painted for the first time.
 class FirstPaintWatch : public QObject {
 public:
-    using QObject::QObject;
+    FirstPaintWatch(QWidget* window, std::function<void()> task) : QObject(window), task_(std::move(task))
+    {
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -56,20 +59,23 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             // After this paint has been drawn and sent to the screen.
-            QTimer::singleShot(0, [] { releaseVlcStart(); });
+            QTimer::singleShot(0, watched, task_);
             deleteLater();
         }
         return false;
     }
+
+private:
+    std::function<void()> task_;
 };
 
 }  // namespace
 
-void releasePlayersAfterFirstPaint(QWidget* window)
+void afterFirstPaint(QWidget* window, std::function<void()> task)
 {
     if (!window || !window->isVisible()) {
-        releaseVlcStart();
+        task();
         return;
     }
-    window->installEventFilter(new FirstPaintWatch(window));
+    new FirstPaintWatch(window, std::move(task));
 }

@@ -2,17 +2,21 @@
 // failure report in a message box, and the end of the event loop.
 #pragma once
 
+#include <functional>
+
 #include "frame/AppContext.h"
 
 class QWidget;
 
 // exitCode receives the status the program ends with. libVLC is held back
-// until releasePlayersAfterFirstPaint() lets it start.
+// until releaseVlcStart() lets it start.
 AppContext programContext(int& exitCode);
 
-// libVLC starts once `window` (the first one shown) has been drawn, so that
-// the two do not share the processor while the user waits for the window.
-void releasePlayersAfterFirstPaint(QWidget* window);
+// Runs `task` once `window` (the first one shown) has been drawn: what can
+// wait for it (libVLC's start, the session bus) then does not share the
+// processor with it while the user waits for the window. At once when the
+// window is not shown.
+void afterFirstPaint(QWidget* window, std::function<void()> task);
 
 // Application-wide settings made before the first window: name, icon, font.
 void setUpApplication();

@@ -4,21 +4,25 @@
 #include "app/DisplayPlatform.h"
 #include "app/ProgramContext.h"
 #include "desktop/MediaControls.h"
-#include "windows/Windows.h"
 #include "media/VlcFactory.h"
 #include "windows/WelcomeForm.h"
+#include "windows/Windows.h"
 
 namespace {
 
 int runWindows(AppContext& context, int& exitCode)
 {
     Windows forms(context);
-    // The desktop's media controls, when there is a session bus.
-    const auto mediaControls = MediaControls::onSessionBus(forms);
+    std::unique_ptr<MediaControls> mediaControls;
     forms.run([&] { forms.start(); });
     if (forms.ended())  // failed before the event loop started
         return exitCode;
-    releasePlayersAfterFirstPaint(&forms.welcome());
+    afterFirstPaint(&forms.welcome(), [&] {
+        releaseVlcStart();
+        // The desktop's media controls, when there is a session bus. They
+        // follow the players made before them.
+        mediaControls = MediaControls::onSessionBus(forms);
+    });
     QApplication::exec();
     return exitCode;
 }
