@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <malloc.h>
 
 #include "BuildSettings.h"
 #include "catalogue/Brand.h"
@@ -78,4 +79,34 @@ void afterFirstPaint(QWidget* window, std::function<void()> task)
         return;
     }
     new FirstPaintWatch(window, std::move(task));
+}
+
+namespace {
+
+// Gives back to the system what the splash freed, once it is hidden.
+class SplashEndWatch : public QObject {
+public:
+    explicit SplashEndWatch(QWidget* splash) : QObject(splash) { splash->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            // Once the next window has been drawn, its own memory taken.
+            QTimer::singleShot(returnDelayMs, [] { malloc_trim(0); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    static constexpr int returnDelayMs = 500;
+};
+
+}  // namespace
+
+void returnMemoryAfterSplash(QWidget* splash)
+{
+    new SplashEndWatch(splash);
 }

@@ -20,3 +20,7 @@ void afterFirstPaint(QWidget* window, std::function<void()> task);
 
 // Application-wide settings made before the first window: name, icon, font.
 void setUpApplication();
+
+// The splash's picture and the start sound's work leave freed memory that
+// the C library keeps: it goes back to the system once the splash is hidden.
+void returnMemoryAfterSplash(QWidget* splash);

@@ -23,6 +23,7 @@ int runWindows(AppContext& context, int& exitCode)
         // follow the players made before them.
         mediaControls = MediaControls::onSessionBus(forms);
     });
+    returnMemoryAfterSplash(&forms.welcome());
     QApplication::exec();
     return exitCode;
 }
