@@ -231,8 +231,9 @@ peer_user=()
 # the stations' server (bench_server, on the port the program was built for).
 listen_setup() {
   lw=$work/listen
-  mkdir -p "$lw/pulse/home" "$lw/pulse/state" "$lw/runtime"
+  mkdir -p "$lw/pulse/home" "$lw/pulse/state" "$lw/runtime" "$lw/peer"
   chmod 755 "$lw" "$lw/pulse"  # the peers, as nobody, reach the sound server's socket
+  chmod 777 "$lw/peer"         # the peers' home: empty, their own
   chmod 700 "$lw/runtime" "$lw/pulse/home" "$lw/pulse/state"
   pulse=unix:$lw/pulse/native
   cat >"$lw/pulse/config.pa" <<PA
@@ -256,7 +257,7 @@ PA
   # we are root: a bus takes its own user only).
   bus_off=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$lw/bus_off.pid" | head -1)
   bus_on=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$lw/bus_on.pid" | head -1)
-  bus_peer=$(env "HOME=$work" "${peer_user[@]}" dbus-daemon --session --fork --print-address=1 --print-pid=3 \
+  bus_peer=$(env "HOME=$lw/peer" "${peer_user[@]}" dbus-daemon --session --fork --print-address=1 --print-pid=3 \
     3>"$lw/bus_peer.pid" | head -1)
   [ -n "$bus_off" ] && [ -n "$bus_on" ] && [ -n "$bus_peer" ] || { log "a session bus did not start"; return 1; }
   # The accessibility bus, as a desktop session starts it at login; the
@@ -439,7 +440,7 @@ listen_zel() {
 # peer user, into the same sink; appends to $lw/fig.cvlc.
 listen_cvlc() {
   local run=$1 tag=cvlc.$1 pid index figures loud
-  env "HOME=$work" "PULSE_SERVER=$pulse" "DBUS_SESSION_BUS_ADDRESS=$bus_peer" "${peer_user[@]}" \
+  env "HOME=$lw/peer" "PULSE_SERVER=$pulse" "DBUS_SESSION_BUS_ADDRESS=$bus_peer" "${peer_user[@]}" \
     cvlc "$station" >"$lw/$tag.log" 2>&1 &
   pid=$! measured_pid=$!
   fail() { echo "run $run: $*" >>"$lw/failed.cvlc"; log "  cvlc, run $run: $*"; end_process "$pid"; }
@@ -605,7 +606,7 @@ if want listener; then cat <<NOTES
    context switches over /proc/PID/task/*/status, per second; memory = VmRSS at the end. A run counts only if its sink input still plays at the end and the
    sink's monitor carries sound then. Bridge off: a session bus, no accessibility bus. Bridge on: QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, an accessibility bus
    (at-spi-bus-launcher on the session bus) and a screen reader's stand-in (a11y_listener) listening to every event; accessibility events it received while
-   the station played: $events /s $(range "$events_min" "$events_max"). cvlc runs as $( [ ${#peer_user[@]} -eq 0 ] && echo "this user" || echo nobody ) with a session bus of its own.
+   the station played: $events /s $(range "$events_min" "$events_max"). cvlc runs as $( [ ${#peer_user[@]} -eq 0 ] && echo "this user" || echo nobody ), in an empty home, with a session bus of its own.
    Memory peer: bare_window (2 s after shown) plus cvlc after ${seconds} s, same run: $(kib_mib "$bare_rss") MiB + $(kib_mib "$vlc_rss") MiB (medians).
    Failed runs (not counted): zelmiran bridge off $(failed zel.off), bridge on $(failed zel.on), cvlc $(failed cvlc).
 Where the playing time goes, thread by thread (last run; tid, name, CPU over the ${seconds} s, wake-ups/s, involuntary switches/s):
