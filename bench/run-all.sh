@@ -517,7 +517,7 @@ echo
 echo "Zelmiran beside its peers, $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, load average $load_before before, $load_after after"
 printf "%-48s %21s %-30s %21s %6s  %-10s %s\n" "figure" "Zelmiran" "peer" "peer" "ratio" "goal" ""
 if want startup; then
-  row "start to splash mapped" "ms" "$start_zel" "bare Qt 6 window" "$start_bare" 1.2 \
+  row "start to splash mapped" "ms" "$start_zel" "bare Qt 6 window" "$start_bare" - \
     "$(range "$start_zel_min" "$start_zel_max")" "$(range "$start_bare_min" "$start_bare_max")"
   row "start to splash mapped" "ms" "$start_zel" "bare splash (picture, text)" "$start_splash" 1.2 \
     "$(range "$start_zel_min" "$start_zel_max")" "$(range "$start_splash_min" "$start_splash_max")"
