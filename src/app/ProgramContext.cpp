@@ -46,10 +46,12 @@ AppContext programContext(int& exitCode)
 
 namespace {
 
-// Runs a task once the window it watches has been painted for the first time.
-class FirstPaintWatch : public QObject {
+// Runs a task, `delayMs` after the first event of one type that a window
+// receives (0: once that event has been handled).
+class FirstEventWatch : public QObject {
 public:
-    FirstPaintWatch(QWidget* window, std::function<void()> task) : QObject(window), task_(std::move(task))
+    FirstEventWatch(QWidget* window, QEvent::Type type, int delayMs, std::function<void()> task)
+        : QObject(window), type_(type), delayMs_(delayMs), task_(std::move(task))
     {
         window->installEventFilter(this);
     }
@@ -57,18 +59,22 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == type_) {
             watched->removeEventFilter(this);
-            // After this paint has been drawn and sent to the screen.
-            QTimer::singleShot(0, watched, task_);
+            QTimer::singleShot(delayMs_, watched, task_);
             deleteLater();
         }
         return false;
     }
 
 private:
+    QEvent::Type type_;
+    int delayMs_;
     std::function<void()> task_;
 };
+
+// Once the next window has been drawn, its own memory taken.
+constexpr int returnMemoryDelayMs = 500;
 
 }  // namespace
 
@@ -78,35 +84,11 @@ void afterFirstPaint(QWidget* window, std::function<void()> task)
         task();
         return;
     }
-    new FirstPaintWatch(window, std::move(task));
+    // After this paint has been drawn and sent to the screen.
+    new FirstEventWatch(window, QEvent::Paint, 0, std::move(task));
 }
-
-namespace {
-
-// Gives back to the system what the splash freed, once it is hidden.
-class SplashEndWatch : public QObject {
-public:
-    explicit SplashEndWatch(QWidget* splash) : QObject(splash) { splash->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide) {
-            watched->removeEventFilter(this);
-            // Once the next window has been drawn, its own memory taken.
-            QTimer::singleShot(returnDelayMs, [] { malloc_trim(0); });
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    static constexpr int returnDelayMs = 500;
-};
-
-}  // namespace
 
 void returnMemoryAfterSplash(QWidget* splash)
 {
-    new SplashEndWatch(splash);
+    new FirstEventWatch(splash, QEvent::Hide, returnMemoryDelayMs, [] { malloc_trim(0); });
 }
