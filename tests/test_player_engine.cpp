@@ -9,6 +9,7 @@
 #include "fixtures/StateLog.h"
 #include "fixtures/TimeScale.h"
 #include "media/VlcFactory.h"
+#include "media/VlcRuntime.h"
 
 Q_DECLARE_METATYPE(FixtureServer::Behaviour)
 Q_DECLARE_METATYPE(PlaybackFailure)
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void mmsWithNoServerIsReadySoon();
     void mmsTriesHttpFirst();
     void pauseAndPlayAgain();
+    void anotherFactoryLeavesThreadsAlone();
 
 private:
     std::unique_ptr<MediaEngine> makeEngine()
@@ -296,6 +298,27 @@ void TestPlayerEngine::pauseAndPlayAgain()
     engine->play();  // from stopped: the address opens again
     QCOMPARE(engine->playState(), PlayState::Transitioning);
     QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
+}
+
+void TestPlayerEngine::anotherFactoryLeavesThreadsAlone()
+{
+    // The threads belong to the process's one libVLC: a second factory and
+    // its engine going away must not end the worker of an engine that plays.
+    auto engine = makeEngine();
+    engine->setUrl(server.url(QStringLiteral("/live.mp3")));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
+    {
+        EngineFactory others = vlcEngineFactory(tap->vlcOptions());
+        auto other = others(PlayerSettings{});
+        other->setUrl(fixtureAudioPath("tone.wav"));
+        QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(other.get()) > 0, scaled(5000));
+    }
+    // This engine's worker is still there, neither joined nor left behind.
+    QVERIFY(VlcRuntime::existing()->threads().running() >= 1);
+    const qint64 heard = tap->nonSilentSamples(engine.get());
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > heard, scaled(3000));
+    engine->stop();
+    QCOMPARE(engine->playState(), PlayState::Stopped);
 }
 
 QTEST_MAIN(TestPlayerEngine)

@@ -5,8 +5,10 @@
 
 namespace {
 
-// Shared by a factory's copies and its engines: the last one gone ends the
-// player's threads.
+// Shared by every factory of the process, their copies and their engines:
+// the last one gone ends the player's threads. One per process, because the
+// threads belong to the one libVLC runtime: a factory of its own would end
+// the workers of another factory's engines that still play.
 struct ThreadsEndWithLastOwner {
     explicit ThreadsEndWithLastOwner(VlcRuntime* runtime) : runtime(runtime) {}
     ThreadsEndWithLastOwner(const ThreadsEndWithLastOwner&) = delete;
@@ -15,6 +17,17 @@ struct ThreadsEndWithLastOwner {
     VlcRuntime* runtime;
 };
 
+std::shared_ptr<ThreadsEndWithLastOwner> threadsOwner(VlcRuntime& runtime)
+{
+    // Never destroyed: no part of the player runs in a static destructor.
+    static auto* current = new std::weak_ptr<ThreadsEndWithLastOwner>;
+    if (auto owner = current->lock())
+        return owner;
+    auto owner = std::make_shared<ThreadsEndWithLastOwner>(&runtime);
+    *current = owner;
+    return owner;
+}
+
 }  // namespace
 
 EngineFactory vlcEngineFactory(const VlcOptions& options)
@@ -22,7 +35,7 @@ EngineFactory vlcEngineFactory(const VlcOptions& options)
     // Start libVLC now, on its own thread, so that it is ready by the time
     // the first address comes.
     VlcRuntime& runtime = VlcRuntime::get(options.audioOutput);
-    auto owner = std::make_shared<ThreadsEndWithLastOwner>(&runtime);
+    auto owner = threadsOwner(runtime);
     return [options, owner](const PlayerSettings& settings) -> std::unique_ptr<MediaEngine> {
         return std::make_unique<VlcEngine>(*owner->runtime, options, settings, owner);
     };

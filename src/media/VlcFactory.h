@@ -17,8 +17,9 @@
 #include "media/VlcOptions.h"
 
 // Starts the process's libVLC instance (on a thread of its own) and returns
-// a factory of engines on it. When the last copy of the factory and the last
-// engine are gone, the player's threads are joined, as by shutdownVlc().
+// a factory of engines on it. When the last copy of every factory and the
+// last engine are gone, the player's threads are joined, as by shutdownVlc().
+// Factories and engines are made and dropped on the user-interface thread.
 EngineFactory vlcEngineFactory(const VlcOptions& options = {});
 
 // For the program's first window: libVLC's start (loading plugins, opening
