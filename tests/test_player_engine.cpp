@@ -2,6 +2,7 @@
 // server; decoded audio is counted by the tap, no sound device is used.
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "fixtures/AudioTap.h"
@@ -31,6 +32,7 @@ class TestPlayerEngine : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void httpMp3PlaysToItsEnd();
+    void wavPlaysByPath_data();
     void wavPlaysByPath();
     void playlistPlaysItsEntry_data();
     void playlistPlaysItsEntry();
@@ -84,17 +86,32 @@ void TestPlayerEngine::httpMp3PlaysToItsEnd()
     QCOMPARE(engine->status().failure, PlaybackFailure::None);
 }
 
+void TestPlayerEngine::wavPlaysByPath_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("wav") << "tone.wav" << "tone.wav";
+    // libVLC is told to try the WAV reader first, and must still find the
+    // reader that fits.
+    QTest::newRow("mp3 named .wav") << "tone.mp3" << "misnamed.wav";
+}
+
 void TestPlayerEngine::wavPlaysByPath()
 {
+    QFETCH(QString, fixture);
+    QFETCH(QString, fileName);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(fileName);
+    QVERIFY(QFile::copy(fixtureAudioPath(fixture.toUtf8().constData()), path));
     auto engine = makeEngine();
     StateLog log(*engine);
-    engine->setUrl(fixtureAudioPath("tone.wav"));
+    engine->setUrl(path);
     QCOMPARE(engine->playState(), PlayState::Transitioning);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(8000));
     QVERIFY(tap->nonSilentSamples(engine.get()) > 44100);
     QVERIFY(log.states.contains(PlayState::Playing));
     QVERIFY(!log.states.contains(PlayState::Ready));
-    QCOMPARE(engine->status().title, QStringLiteral("tone.wav"));
+    QCOMPARE(engine->status().title, fileName);
 }
 
 void TestPlayerEngine::playlistPlaysItsEntry_data()

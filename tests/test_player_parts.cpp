@@ -171,6 +171,8 @@ private Q_SLOTS:
     // Addresses.
     void addressRules_data();
     void addressRules();
+    void demuxerOfLocalFile_data();
+    void demuxerOfLocalFile();
 
     // The player's threads.
     void joinAll_data();
@@ -672,6 +674,26 @@ void TestPlayerParts::addressRules()
     QCOMPARE(StreamAddress::candidatesOf(address), candidates);
     QCOMPARE(StreamAddress::isBroadcastScheme(address), broadcastScheme);
     QCOMPARE(StreamAddress::isPlainHttp(address), plainHttp);
+}
+
+void TestPlayerParts::demuxerOfLocalFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("demuxer");
+    QTest::newRow("start sound") << "/opt/zelmiran/start.wav" << "wav";
+    QTest::newRow("capitals") << "C:/ZELMIRAN/START.WAV" << "wav";
+    QTest::newRow("bare file name") << "start.wav" << "wav";
+    QTest::newRow("mp3") << "/home/listener/Quran/001.mp3" << "";
+    QTest::newRow("wav only in the folder") << "/data.wav/start" << "";
+    QTest::newRow("wav before the suffix") << "/a/start.wav.mp3" << "";
+    QTest::newRow("no suffix") << "/a/wav" << "";
+}
+
+void TestPlayerParts::demuxerOfLocalFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, demuxer);
+    QCOMPARE(StreamAddress::demuxerOf(path), demuxer);
 }
 
 // ---- ThreadSet -----------------------------------------------------------------

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void tickInFiveSteps();
     void tickAfterNineSeconds();
     void neverShownAgain();
+    void shownAgainAfterItsMemoryWentBack();
     void userInputDoesNothing_data();
     void userInputDoesNothing();
     void looksRight();
@@ -177,6 +178,23 @@ void TestSplash::tickInFiveSteps()
     QVERIFY(!welcome.player->isEnabled());
     QCOMPARE(app.forms->visibleForm(), app.forms->find(FormId::main));
     QVERIFY(app.failures.isEmpty());
+    // What only the splash needed is given back: its picture, its window.
+    QVERIFY(welcome.Image1->pixmap().isNull());
+    QVERIFY(!welcome.testAttribute(Qt::WA_WState_Created));
+    QVERIFY(!welcome.windowHandle());
+}
+
+void TestSplash::shownAgainAfterItsMemoryWentBack()
+{
+    TestApp app;
+    WelcomeForm& welcome = startProgram(app);
+    tickSoon(welcome);
+    QTRY_VERIFY(app.forms->find(FormId::main) && app.forms->find(FormId::main)->isVisible());
+    QVERIFY(welcome.Image1->pixmap().isNull());
+    app.forms->run([&] { app.forms->show(welcome); });
+    QVERIFY(QTest::qWaitForWindowExposed(&welcome));
+    QCOMPARE(welcome.Image1->pixmap().size(), QSize(407, 395));
+    QVERIFY(welcome.isVisible());
 }
 
 void TestSplash::tickAfterNineSeconds()

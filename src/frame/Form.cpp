@@ -125,6 +125,15 @@ void Form::hideForm()
     hide();
 }
 
+void Form::releaseNativeWindow()
+{
+    if (isVisible())
+        return;
+    destroy();
+    watchingMaps_ = false;  // the watch went with the window it watched
+    mapping_ = false;
+}
+
 // Why a window's place is checked once the window system has mapped it.
 //
 // Qt's X11 platform learns where a top-level window is from ConfigureNotify

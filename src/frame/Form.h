@@ -51,6 +51,11 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
 
+    // For a hidden window that is not shown again soon: gives back its
+    // native window and the memory its drawing is kept in. Showing it again
+    // makes new ones.
+    void releaseNativeWindow();
+
     Forms& forms_;
 
 private:

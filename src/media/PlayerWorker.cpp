@@ -80,8 +80,14 @@ void PlayerWorker::open(uint64_t wanted, const QString& url, long long startAtMs
     if (!StreamAddress::isLocation(url)) {
         // A bare path must go to libVLC as a path: as a location it reaches
         // the wrong module and stays opening.
-        if (libvlc_media_t* media = libvlc_media_new_path(vlc, QFile::encodeName(url).constData()))
+        if (libvlc_media_t* media = libvlc_media_new_path(vlc, QFile::encodeName(url).constData())) {
+            // Named first, with the rest after it for a file that is not
+            // what its name says.
+            const QString demuxer = StreamAddress::demuxerOf(url);
+            if (!demuxer.isEmpty())
+                libvlc_media_add_option(media, (":demux=" + demuxer + ",any").toUtf8().constData());
             pending_.push_back({media, group, false});
+        }
     } else {
         for (const QString& location : StreamAddress::candidatesOf(url)) {
             if (libvlc_media_t* media = libvlc_media_new_location(vlc, location.toUtf8().constData()))

@@ -5,6 +5,19 @@
 
 namespace StreamAddress {
 
+namespace {
+
+struct KnownFile {
+    const char* suffix;
+    const char* demuxer;
+};
+// The start sound is the one local file the program plays.
+constexpr KnownFile knownFiles[] = {
+    {"wav", "wav"},
+};
+
+}  // namespace
+
 bool isLocation(const QString& url)
 {
     const int colon = url.indexOf(QLatin1String("://"));
@@ -41,6 +54,16 @@ bool isPlainHttp(const QString& location)
 {
     return location.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
            location.startsWith(QLatin1String("icyx://"), Qt::CaseInsensitive);
+}
+
+QString demuxerOf(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    for (const KnownFile& known : knownFiles) {
+        if (suffix.compare(QLatin1String(known.suffix), Qt::CaseInsensitive) == 0)
+            return QLatin1String(known.demuxer);
+    }
+    return {};
 }
 
 }  // namespace StreamAddress

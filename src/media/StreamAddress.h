@@ -26,4 +26,9 @@ bool isBroadcastScheme(const QString& location);
 // (libVLC names ICY streams icyx://).
 bool isPlainHttp(const QString& location);
 
+// The libVLC demuxer to name for a local file, by its suffix ("wav" for a
+// .wav file), so that libVLC does not load every other demuxer to probe it;
+// empty when there is none to name.
+QString demuxerOf(const QString& path);
+
 }  // namespace StreamAddress

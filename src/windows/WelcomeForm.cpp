@@ -1,5 +1,6 @@
 #include "windows/WelcomeForm.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
@@ -24,7 +25,7 @@ WelcomeForm::WelcomeForm(Windows& windows)
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(Frame::rectFromTwips(0, 0, 6105, 5925));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/splash.jpg")));
+    showPicture();
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setFocusPolicy(Qt::NoFocus);
 
@@ -70,4 +71,21 @@ void WelcomeForm::Timer1_Timer()
     windows_.hide(*this);
     windows_.show(windows_.main());
     Timer1->stop();
+    // The splash is not shown again: its picture and its window, with the
+    // memory they hold, go back to the system.
+    Image1->clear();
+    releaseNativeWindow();
+}
+
+void WelcomeForm::showPicture()
+{
+    // Not through QPixmap's own loading, which keeps a copy in its cache.
+    Image1->setPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/splash.jpg"))));
+}
+
+void WelcomeForm::showEvent(QShowEvent* event)
+{
+    if (Image1->pixmap().isNull())
+        showPicture();
+    Form::showEvent(event);
 }

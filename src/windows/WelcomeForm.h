@@ -23,6 +23,11 @@ public:
     void Form_Load() override;
     void Timer1_Timer();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void showPicture();
+
     Windows& windows_;
 };
