@@ -85,6 +85,8 @@ private Q_SLOTS:
     void serverSendsMetadataOnlyWhenAsked();
     void readerGetsTheRawTitle_data();
     void readerGetsTheRawTitle();
+    void readerAgainstEachServer_data();
+    void readerAgainstEachServer();
     void titleLineShowsWhatTheStationPlays_data();
     void titleLineShowsWhatTheStationPlays();
     void titleIsReadAtMostEveryThirtySeconds();
@@ -217,6 +219,83 @@ void TestPlayerNowPlaying::readerGetsTheRawTitle()
     // A stream without metadata has no title to read.
     server.serveLiveStream(QStringLiteral("/plain.mp3"), fixtureAudio("stream.mp3"), 16000);
     QVERIFY(!readIcyStreamTitle(server.url(QStringLiteral("/plain.mp3")), 2000).has_value());
+}
+
+enum class ReaderServer { Icy, IcyLongInterval, ByHostName, NoMetadata, Refused, NotFound, NeverAnswers,
+                          HeadersThenNothing, StallsBeforeMetadata, RedirectLoop };
+Q_DECLARE_METATYPE(ReaderServer)
+
+void TestPlayerNowPlaying::readerAgainstEachServer_data()
+{
+    QTest::addColumn<ReaderServer>("kind");
+    QTest::addColumn<bool>("titled");
+    QTest::addColumn<bool>("givenUp");  // asked to give up instead of running out of time
+    using S = ReaderServer;
+    QTest::newRow("ICY stream") << S::Icy << true << false;
+    QTest::newRow("ICY stream, a block every 32000 bytes") << S::IcyLongInterval << true << false;
+    // "localhost" may name ::1 first, where nothing listens: the next address is tried.
+    QTest::newRow("by host name") << S::ByHostName << true << false;
+    QTest::newRow("no metadata") << S::NoMetadata << false << false;
+    QTest::newRow("connection refused") << S::Refused << false << false;
+    QTest::newRow("404") << S::NotFound << false << false;
+    QTest::newRow("never answers") << S::NeverAnswers << false << false;
+    QTest::newRow("never answers, given up") << S::NeverAnswers << false << true;
+    QTest::newRow("headers, then nothing") << S::HeadersThenNothing << false << false;
+    QTest::newRow("stalls before the first block") << S::StallsBeforeMetadata << false << false;
+    QTest::newRow("stalls before the first block, given up") << S::StallsBeforeMetadata << false << true;
+    QTest::newRow("redirects to itself") << S::RedirectLoop << false << false;
+}
+
+void TestPlayerNowPlaying::readerAgainstEachServer()
+{
+    QFETCH(ReaderServer, kind);
+    QFETCH(bool, titled);
+    QFETCH(bool, givenUp);
+    const QByteArray title = stationTitle.toUtf8();
+    const QString path = QStringLiteral("/reader-%1.mp3").arg(int(kind));
+    QString address = server.url(path);
+    FixtureServer::Route route;
+    route.body = fixtureAudio("stream.mp3");
+    route.contentType = "audio/mpeg";
+    switch (kind) {
+    case ReaderServer::Icy: serveIcy(path, title); break;
+    case ReaderServer::IcyLongInterval: serveIcy(path, title, 32000); break;
+    case ReaderServer::ByHostName:
+        serveIcy(path, title);
+        address = QStringLiteral("http://localhost:%1%2").arg(server.port()).arg(path);
+        break;
+    case ReaderServer::NoMetadata: server.serveLiveStream(path, route.body, 16000); break;
+    case ReaderServer::Refused:
+        address = QStringLiteral("http://127.0.0.1:%1%2").arg(FixtureServer::closedPort()).arg(path);
+        break;
+    case ReaderServer::NotFound: break;  // unknown paths get 404
+    case ReaderServer::NeverAnswers: route.behaviour = FixtureServer::Behaviour::NeverAnswer; break;
+    case ReaderServer::HeadersThenNothing: route.behaviour = FixtureServer::Behaviour::HeadersThenNothing; break;
+    case ReaderServer::StallsBeforeMetadata:
+        serveIcy(path, title, 32000);
+        server.holdLiveStreams(path, true);
+        break;
+    case ReaderServer::RedirectLoop: route.behaviour = FixtureServer::Behaviour::RedirectLoop; break;
+    }
+    if (route.behaviour != FixtureServer::Behaviour::File)
+        server.setRoute(path, route);
+
+    // Running out of time: a short bound. Given up: a bound far off, and a
+    // give-up that comes soon.
+    QElapsedTimer clock;
+    clock.start();
+    const int timeoutMs = givenUp ? 600000 : scaled(titled ? 8000 : 1500);
+    const auto giveUp = [&] { return givenUp && clock.elapsed() > 300; };
+    const std::optional<QByteArray> got = readIcyStreamTitle(address, timeoutMs, giveUp);
+    QCOMPARE(got.has_value(), titled);
+    if (titled)
+        QCOMPARE(*got, title);
+    const qint64 bound = givenUp ? scaled(5000) : timeoutMs + scaled(2000);
+    QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
+    if (kind == ReaderServer::StallsBeforeMetadata)
+        server.holdLiveStreams(path, false);
+    // Whatever came of it, the reader closed its connection.
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(path), 0, scaled(2000));
 }
 
 void TestPlayerNowPlaying::titleLineShowsWhatTheStationPlays_data()

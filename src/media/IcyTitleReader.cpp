@@ -1,18 +1,35 @@
 #include "media/IcyTitleReader.h"
 
 #include <QDeadlineTimer>
-#include <QTcpSocket>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// A plain socket rather than Qt's: this read is the program's only use of a
+// socket of its own, and Qt's network library with what it loads
+// (Kerberos, proxy lookup) would cost every run about a megabyte of memory.
 
 namespace {
 
 constexpr qint64 kConnectWithinMs = 600;
+constexpr qint64 kSliceMs = 200;  // giveUp() is asked at least this often
 
 class Reader {
 public:
     Reader(QDeadlineTimer deadline, const std::function<bool()>& giveUp) : deadline_(deadline), giveUp_(giveUp) {}
+    ~Reader()
+    {
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     // Reads exactly `count` bytes (fewer on timeout or close).
     QByteArray take(qint64 count)
@@ -51,53 +68,91 @@ public:
     }
     bool connect(const QUrl& url, const QByteArray& request)
     {
-        socket_.connectToHost(url.host(), static_cast<quint16>(url.port(80)));
-        // In one wait (a connection whose wait times out is given up), so
-        // capped below the bound the end of the program waits for a read:
-        // a station answers a connection well within it.
-        const int connectWithinMs = static_cast<int>(std::clamp<qint64>(deadline_.remainingTime(), 1, kConnectWithinMs));
-        if (!socket_.waitForConnected(connectWithinMs) || expired())
+        // The name lookup cannot be bounded; the station's host was looked
+        // up by libVLC a moment ago, so it is answered from a cache.
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+        const QByteArray port = QByteArray::number(url.port(80));
+        if (::getaddrinfo(host.constData(), port.constData(), &hints, &found) != 0)
             return false;
-        socket_.write(request);
-        return waitInSlices([this] { return socket_.waitForBytesWritten(slice()); },
-                            [this] { return socket_.bytesToWrite() == 0; });
+        const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, ::freeaddrinfo);
+        // Capped below the bound the end of the program waits for a read: a
+        // station answers a connection well within it.
+        const QDeadlineTimer connectBy(std::clamp<qint64>(deadline_.remainingTime(), 1, kConnectWithinMs));
+        for (const addrinfo* address = found; address && socket_ < 0 && !expired(); address = address->ai_next) {
+            const int candidate =
+                ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
+            if (candidate < 0)
+                continue;
+            if (::connect(candidate, address->ai_addr, address->ai_addrlen) == 0 ||
+                (errno == EINPROGRESS && waitFor(candidate, POLLOUT, connectBy) && connectError(candidate) == 0))
+                socket_ = candidate;
+            else
+                ::close(candidate);
+        }
+        return socket_ >= 0 && !expired() && send(request);
     }
     bool expired() const { return deadline_.hasExpired() || (giveUp_ && giveUp_()); }
 
 private:
-    // Waits in short slices, so that giveUp() is heard within one.
-    int slice() const
+    static int connectError(int socket)
     {
-        return static_cast<int>(std::clamp<qint64>(deadline_.remainingTime(), 1, 200));
+        int error = 0;
+        socklen_t size = sizeof error;
+        return ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
     }
-    template <typename Wait, typename Done>
-    bool waitInSlices(Wait wait, Done done)
+    // Waits in short slices, so that giveUp() is heard within one, until
+    // `socket` is ready for `events` or `until` (at most the deadline) passes.
+    bool waitFor(int socket, short events, QDeadlineTimer until) const
     {
-        while (!expired()) {
-            if (wait())
+        while (!expired() && !until.hasExpired()) {
+            pollfd watched{socket, events, 0};
+            const qint64 slice = std::clamp<qint64>(std::min(until.remainingTime(), deadline_.remainingTime()), 1, kSliceMs);
+            const int ready = ::poll(&watched, 1, static_cast<int>(slice));
+            if (ready > 0)
                 return true;
-            if (done())
-                return true;
-            if (socket_.state() != QAbstractSocket::ConnectedState)
+            if (ready < 0 && errno != EINTR)
                 return false;
         }
         return false;
     }
+    bool send(const QByteArray& bytes)
+    {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t part = ::send(socket_, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (part > 0)
+                sent += part;
+            else if (part < 0 && errno == EINTR)
+                continue;
+            else if (part < 0 && errno == EAGAIN && waitFor(socket_, POLLOUT, deadline_))
+                continue;
+            else
+                return false;
+        }
+        return true;
+    }
     bool fill()
     {
-        if (expired())
-            return false;
-        if (socket_.bytesAvailable() == 0 &&
-            !waitInSlices([this] { return socket_.waitForReadyRead(slice()); },
-                          [this] { return socket_.bytesAvailable() > 0; }))
-            return false;
-        buffer_ += socket_.readAll();
-        return true;
+        char bytes[16384];
+        for (;;) {
+            if (!waitFor(socket_, POLLIN, deadline_))
+                return false;
+            const ssize_t got = ::recv(socket_, bytes, sizeof bytes, 0);
+            if (got > 0) {
+                buffer_.append(bytes, got);
+                return true;
+            }
+            if (got == 0 || (errno != EINTR && errno != EAGAIN))
+                return false;  // closed, or failed
+        }
     }
 
     QDeadlineTimer deadline_;
     std::function<bool()> giveUp_;
-    QTcpSocket socket_;
+    int socket_ = -1;
     QByteArray buffer_;
 };
 
