@@ -68,8 +68,9 @@ public:
     }
     bool connect(const QUrl& url, const QByteArray& request)
     {
-        // The name lookup cannot be bounded; the station's host was looked
-        // up by libVLC a moment ago, so it is answered from a cache.
+        // The name lookup takes as long as the resolver does: this runs on
+        // a thread of its own, which the end of the program leaves behind
+        // past its bound. libVLC has just looked the same host up.
         addrinfo hints{};
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
