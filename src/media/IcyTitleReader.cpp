@@ -36,9 +36,9 @@ public:
     {
         while (buffer_.size() < count && fill()) {
         }
-        const QByteArray part = buffer_.left(count);
-        buffer_.remove(0, part.size());
-        return part;
+        const QByteArray taken = buffer_.left(count);
+        buffer_.remove(0, taken.size());
+        return taken;
     }
     // Skips `count` bytes without keeping them.
     bool skip(qint64 count)
@@ -46,9 +46,9 @@ public:
         while (count > 0) {
             if (buffer_.isEmpty() && !fill())
                 return false;
-            const qint64 part = std::min<qint64>(count, buffer_.size());
-            buffer_.remove(0, part);
-            count -= part;
+            const qint64 skipped = std::min<qint64>(count, buffer_.size());
+            buffer_.remove(0, skipped);
+            count -= skipped;
         }
         return true;
     }
@@ -123,12 +123,12 @@ private:
     {
         qsizetype sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t part = ::send(socket_, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (part > 0)
-                sent += part;
-            else if (part < 0 && errno == EINTR)
+            const ssize_t written = ::send(socket_, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (written > 0)
+                sent += written;
+            else if (written < 0 && errno == EINTR)
                 continue;
-            else if (part < 0 && errno == EAGAIN && waitFor(socket_, POLLOUT, deadline_))
+            else if (written < 0 && errno == EAGAIN && waitFor(socket_, POLLOUT, deadline_))
                 continue;
             else
                 return false;

@@ -19,7 +19,7 @@ struct ThreadsEndWithLastOwner {
 
 std::shared_ptr<ThreadsEndWithLastOwner> threadsOwner(VlcRuntime& runtime)
 {
-    // Never destroyed: no part of the player runs in a static destructor.
+    // Never destroyed: nothing of the player runs in a static destructor.
     static auto* current = new std::weak_ptr<ThreadsEndWithLastOwner>;
     if (auto owner = current->lock())
         return owner;
