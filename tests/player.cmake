@@ -7,6 +7,13 @@ zelmiran_add_test(test_player_reconnect SOURCES test_player_reconnect.cpp LABELS
 zelmiran_add_test(test_player_now_playing SOURCES test_player_now_playing.cpp LABELS player engine TIMEOUT 180)
 zelmiran_add_test(test_player_access SOURCES test_player_access.cpp LABELS player TIMEOUT 60)
 zelmiran_add_test(test_player_look SOURCES test_player_look.cpp LABELS player TIMEOUT 60)
+# Unloading libVLC's plugins leaves what their libraries allocated when
+# loaded with no module to name: not a leak of ours, so not checked here.
+set(renewal_env)
+if(ZELMIRAN_SANITIZE)
+  set(renewal_env ENV "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1")
+endif()
+zelmiran_add_test(test_player_renewal SOURCES test_player_renewal.cpp LABELS player engine TIMEOUT 120 ${renewal_env})
 zelmiran_add_test(test_player_start SOURCES test_player_start.cpp LABELS player engine TIMEOUT 60
                   CASES heldUntilReleased holdRunsOut)
 # One surah and one station served the ways different servers serve them.
@@ -30,7 +37,7 @@ endif()
 # PulseAudio) run one at a time: side by side they starve each other's
 # players of the processor and miss their time limits. Under ZELMIRAN_TSAN
 # only the engine's tests exist.
-foreach(heavy test_player_engine test_player_widget test_player_reconnect
+foreach(heavy test_player_engine test_player_renewal test_player_widget test_player_reconnect
               test_player_now_playing test_player_start.heldUntilReleased
               test_player_start.holdRunsOut test_server_behaviours test_sound_output
               test_player_exit)

@@ -4,8 +4,9 @@
 # window with its title and client size; then it presses buttons (x11_click)
 # to reach the chooser, Rec, main again and abt. For each of the five windows,
 # as it is on screen, it reads from the X server whether the window asks to
-# be left out of the taskbar (_NET_WM_STATE_SKIP_TASKBAR), and it checks that
-# the desktop's media controls come on the session bus.
+# be left out of the taskbar (_NET_WM_STATE_SKIP_TASKBAR). It checks that the
+# desktop's media controls come on the session bus, and that what libVLC
+# loaded for the start sound is unloaded once the splash is gone.
 #
 # The program runs as on a desktop: with an X server and a session bus. With
 # no bus at all, Qt's accessibility bridge makes libdbus fork a child to
@@ -114,10 +115,25 @@ done
 xwininfo -id "$splash" | grep -q 'IsViewable' || fail "the splash was gone before the media controls came"
 echo "media controls on the session bus while the splash shows"
 
+# The start sound plays through libVLC's WAV reader, which nothing else
+# needs: once the splash is gone, libVLC starts anew without it.
+wav_reader_loaded() { grep -q '/libwav_plugin\.so' "/proc/$pid/maps"; }
+wav_reader_gone() { ! wav_reader_loaded; }
+# Waits up to $1 seconds for command $2... to succeed.
+within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.1; done
+}
+within 8 wav_reader_loaded || fail "libVLC's WAV reader was not loaded within 8 s of the splash (no start sound?)"
+echo "the start sound's WAV reader is loaded while the splash shows"
+
 main=$(wait_for_window 20 508x335 "-Zelmiran-") || fail "no 508x335 main window within 20 s"
 expect_taskbar_button "$main" main yes
 xwininfo -id "$splash" | grep -q 'IsViewable' && fail "the splash is still on screen with main"
 echo "main mapped after $((SECONDS - start)) s, $(size_of "$main")"
+within 10 wav_reader_gone || fail "libVLC still holds the start sound's WAV reader 10 s after main was shown"
+echo "the start sound's WAV reader went back once main was shown"
 
 # The buttons' centres, from the windows' layouts (twips / 15):
 # main's recordings button (Command5) leads to the chooser,

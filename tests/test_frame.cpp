@@ -6,9 +6,15 @@
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QScreen>
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 
 #include "catalogue/Brand.h"
+#include "catalogue/Stations.h"
+#include "frame/Frame.h"
+#include "media/PlayerTexts.h"
 #include "fixtures/TestContext.h"
 #include "frame/Form.h"
 #include "frame/Forms.h"
@@ -56,6 +62,8 @@ private Q_SLOTS:
     void handOffPassesTheAddressAsOneArgument();
     void missingOpenerGivesANoticeAndGoesOn();
     void handOffRefusesOtherPrograms();
+    void textsDrawnFromTheFontsOwnFamilies_data();
+    void textsDrawnFromTheFontsOwnFamilies();
 };
 
 void FrameTest::framesAsLaidOut_data()
@@ -313,6 +321,45 @@ void FrameTest::handOffRefusesOtherPrograms()
     QVERIFY(handOff.has_value());
     QCOMPARE(handOff->program, QStringLiteral("explorer.exe"));
     QCOMPARE(handOff->address, QStringLiteral("http://a.test/x y"));
+}
+
+void FrameTest::textsDrawnFromTheFontsOwnFamilies_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bold");
+    // A caption with quotation marks, one with its line break, a status
+    // with an ellipsis, a station's title in Latin letters.
+    const auto stations = Stations::all(Hosts::builtIn());
+    QTest::newRow("caption with quotes") << stations[0].caption << true;
+    QTest::newRow("caption with line break") << stations[2].caption << true;
+    PlaybackStatus connecting;
+    connecting.playState = PlayState::Transitioning;
+    QTest::newRow("status with ellipsis") << playerStatusText(connecting) << false;
+    QTest::newRow("latin title") << QStringLiteral("Quran Radio - Surah Al-Fatiha (live)") << true;
+}
+
+void FrameTest::textsDrawnFromTheFontsOwnFamilies()
+{
+    // The program's texts are drawn in the families its font names, not in
+    // whatever sans family the system has first: each one more is another
+    // font file loaded, in every weight used.
+    QFETCH(QString, text);
+    QFETCH(bool, bold);
+    const QFont font = Frame::font(QStringLiteral("Tahoma"), 9, bold);
+    const QStringList installed = QFontDatabase::families();
+    if (installed.contains(QStringLiteral("Tahoma")) || !installed.contains(QStringLiteral("Noto Sans Arabic")) ||
+        !installed.contains(QStringLiteral("Noto Sans")))
+        QSKIP("needs the Noto Sans families without Tahoma, as the program's packages install them");
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QVERIFY(!runs.isEmpty());
+    for (const QGlyphRun& run : runs)
+        QVERIFY2(font.families().contains(run.rawFont().familyName()),
+                 qPrintable(run.rawFont().familyName() + QStringLiteral(" is not one of ") + font.families().join(", ")));
 }
 
 QTEST_MAIN(FrameTest)

@@ -91,6 +91,12 @@ void TestSplash::layout()
 
     QCOMPARE(welcome.Image1->geometry(), QRect(0, 0, 407, 395));
     QCOMPARE(welcome.Image1->pixmap().size(), QSize(407, 395));
+    // The picture's own pixels: the shown copy is the JPEG as decoded (made
+    // with it by tools/make-splash.sh), so the two cannot drift apart.
+    const QImage jpeg(QStringLiteral(SPLASH_JPEG), "JPEG");
+    QVERIFY(!jpeg.isNull());
+    QCOMPARE(welcome.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+             jpeg.convertToFormat(QImage::Format_RGB32));
     // Lowest in the drawing order: the first child widget.
     const QList<QWidget*> children = welcome.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     QCOMPARE(children.size(), 3);

@@ -1,6 +1,9 @@
 // Draws the splash picture (407 x 395, JPEG): a navy field with an eight-point
 // star medallion, the product's title in Arabic and Latin letters, and the
-// author's credit. Run through tools/make-splash.sh.
+// author's credit. Beside it, the same pixels as decoded from that JPEG, in
+// an uncompressed BMP: the program shows that one (the resource compiler
+// packs it), so it never loads a JPEG decoder. Run through
+// tools/make-splash.sh.
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -184,8 +187,8 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-splash OUTPUT.jpg\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make-splash OUTPUT.jpg OUTPUT.bmp\n");
         return 2;
     }
 
@@ -225,9 +228,15 @@ int main(int argc, char* argv[])
     drawCentred(p, QStringLiteral("برمجة ") + Brand::authorArabic, credit, cx, 366, QColor(0xC8, 0xD2, 0xEA), false);
     p.end();
 
-    // The format follows the name; the program uses the JPEG.
-    if (!image.save(QString::fromLocal8Bit(argv[1]), nullptr, 92)) {
+    const QString jpeg = QString::fromLocal8Bit(argv[1]);
+    const QString bmp = QString::fromLocal8Bit(argv[2]);
+    if (!image.save(jpeg, "JPEG", 92)) {
         std::fprintf(stderr, "make-splash: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    const QImage decoded(jpeg, "JPEG");
+    if (decoded.isNull() || !decoded.convertToFormat(QImage::Format_RGB888).save(bmp, "BMP")) {
+        std::fprintf(stderr, "make-splash: cannot write %s\n", argv[2]);
         return 1;
     }
     return 0;

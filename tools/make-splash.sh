@@ -23,11 +23,11 @@ CMAKE
 cmake -S "$work" -B "$work/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$work/build" >/dev/null
 
-"$work/build/make-splash" "$repo/src/assets/splash.jpg"
+"$work/build/make-splash" "$repo/src/assets/splash.jpg" "$repo/src/assets/splash.bmp"
 mkdir -p "$repo/packaging/icons"
 "$work/build/make-icon" 32 "$repo/src/assets/icon.png" \
     48 "$repo/packaging/icons/zelmiran-48.png" \
     64 "$repo/packaging/icons/zelmiran-64.png" \
     128 "$repo/packaging/icons/zelmiran-128.png" \
     256 "$repo/packaging/icons/zelmiran-256.png"
-echo "wrote src/assets/splash.jpg, src/assets/icon.png and packaging/icons/"
+echo "wrote src/assets/splash.jpg and .bmp, src/assets/icon.png and packaging/icons/"

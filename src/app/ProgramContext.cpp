@@ -90,5 +90,8 @@ void afterFirstPaint(QWidget* window, std::function<void()> task)
 
 void returnMemoryAfterSplash(QWidget* splash)
 {
-    new FirstEventWatch(splash, QEvent::Hide, returnMemoryDelayMs, [] { malloc_trim(0); });
+    new FirstEventWatch(splash, QEvent::Hide, returnMemoryDelayMs, [] {
+        renewVlcWhenUnused();
+        malloc_trim(0);
+    });
 }

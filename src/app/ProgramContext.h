@@ -22,5 +22,6 @@ void afterFirstPaint(QWidget* window, std::function<void()> task);
 void setUpApplication();
 
 // The splash's picture and the start sound's work leave freed memory that
-// the C library keeps: it goes back to the system once the splash is hidden.
+// the C library keeps, and plugins that libVLC loaded for the start sound:
+// both go back to the system once the splash is hidden.
 void returnMemoryAfterSplash(QWidget* splash);

@@ -23,10 +23,33 @@ QString arabicFallbackFamily()
     return chosen;
 }
 
+QString latinCompanionFamily()
+{
+    // The Arabic families carry few Latin letters and marks (no quotation
+    // mark, no ellipsis): those come from their own design's Latin family.
+    // Left to the system, each would come from its first sans family, loaded
+    // beside it in every weight used.
+    static const QString chosen = [] {
+        const QString arabic = arabicFallbackFamily();
+        const QString latin = arabic.startsWith(QStringLiteral("Noto Naskh")) ? QStringLiteral("Noto Serif")
+                                                                                : QStringLiteral("Noto Sans");
+        const bool fits = arabic.startsWith(QStringLiteral("Noto ")) && QFontDatabase::families().contains(latin);
+        return fits ? latin : QString();
+    }();
+    return chosen;
+}
+
 QFont font(const QString& family, double pointSize, bool bold)
 {
-    const bool installed = QFontDatabase::families().contains(family);
-    QFont f(installed ? family : arabicFallbackFamily());
+    QFont f;
+    if (QFontDatabase::families().contains(family)) {
+        f.setFamily(family);
+    } else {
+        QStringList families = {arabicFallbackFamily()};
+        if (!latinCompanionFamily().isEmpty())
+            families.append(latinCompanionFamily());
+        f.setFamilies(families);
+    }
     f.setPointSizeF(pointSize);
     f.setBold(bold);
     return f;

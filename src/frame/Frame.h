@@ -26,12 +26,15 @@ inline QColor fromBgr(unsigned bgr)
 constexpr unsigned navyBgr = 0x00400000;  // background of every window
 
 // The named family where it is installed, otherwise an installed family with
-// Arabic glyphs, at the given size and weight.
+// Arabic glyphs (and the Latin family of its design, for what it lacks), at
+// the given size and weight.
 QFont font(const QString& family, double pointSize, bool bold);
 // The font of controls that set none of their own.
 QFont defaultFont();
-// The family that font() falls back to when the named one is missing.
+// The family that font() falls back to when the named one is missing, and
+// the one it takes the letters from that this family lacks (empty: none).
 QString arabicFallbackFamily();
+QString latinCompanionFamily();
 
 enum class Kind {
     Borderless,    // no border, no title bar, no taskbar button

@@ -20,10 +20,7 @@ void PlayerWorker::ensurePlayer()
 {
     if (player_)
         return;
-    libvlc_instance_t* vlc = runtime_.instance();
-    if (!vlc)
-        return;
-    player_ = libvlc_media_player_new(vlc);
+    player_ = runtime_.newPlayer();
     if (player_ && link_->sink)
         sendAudioToSink(player_, link_.get());
 }
@@ -191,9 +188,13 @@ void PlayerWorker::release()
 {
     halt();
     if (player_) {
-        libvlc_media_player_release(player_);
+        runtime_.releasePlayer(player_);
         player_ = nullptr;
     }
+    // libVLC keeps this thread's last error message (a volume set before the
+    // sound output exists, for one) in a slot that a renewed instance no
+    // longer frees.
+    libvlc_clearerr();
 }
 
 void PlayerWorker::pause(uint64_t generation)

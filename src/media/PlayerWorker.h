@@ -21,7 +21,6 @@ public:
     PlayerWorker(VlcRuntime& runtime, std::shared_ptr<EngineLink> link, int networkCachingMs, int volume,
                  bool muted);
 
-    void ensurePlayer();
     // Replaces what plays with the candidates of `url`, if `generation` is
     // still wanted; a file from `startAtMs` on.
     void open(uint64_t generation, const QString& url, long long startAtMs = 0);
@@ -40,6 +39,8 @@ public:
     void fetchTitles(uint64_t generation, uint64_t attempt);
 
 private:
+    void ensurePlayer();  // libVLC's player, made with the first address
+
     struct Candidate {
         libvlc_media_t* media = nullptr;
         int group = 0;  // alternatives of one stream: once one played, the rest are dropped

@@ -26,8 +26,9 @@ VlcEngine::VlcEngine(VlcRuntime& runtime, const VlcOptions& options, const Playe
     clock_.start();
 
     worker_ = std::make_unique<SerialWorker>(runtime.threads());
-    // The player is made ahead, on the worker, behind the instance.
-    worker_->post([side = side_] { side->ensurePlayer(); });
+    // libVLC's player is made with the first address: until then the engine
+    // holds nothing of libVLC (no connection to the sound server), and the
+    // instance can be renewed under it.
 
     watchdog_.setSingleShot(true);
     connect(&watchdog_, &QTimer::timeout, this, &VlcEngine::onWatchdog);
@@ -137,9 +138,16 @@ void VlcEngine::fail(PlaybackFailure failure)
 void VlcEngine::setEnabled(bool enabled)
 {
     enabled_ = enabled;
+    if (enabled)
+        return;
     // A disabled player no longer reopens anything by itself.
-    if (!enabled && reconnecting_)
+    if (reconnecting_)
         stop();
+    // Nor is it enabled again: if nothing plays, libVLC's player goes (an
+    // address set later makes a new one).
+    const PlayState state = status_.playState;
+    if (state == PlayState::Undefined || state == PlayState::Stopped || state == PlayState::Ready)
+        worker_->post([side = side_] { side->release(); });
 }
 
 void VlcEngine::play()

@@ -62,3 +62,15 @@ double vlcInstanceCreationSeconds()
     VlcRuntime* runtime = VlcRuntime::existing();
     return runtime ? runtime->instanceCreationSeconds() : 0;
 }
+
+void renewVlcWhenUnused()
+{
+    if (VlcRuntime* runtime = VlcRuntime::existing())
+        runtime->renewWhenUnused();
+}
+
+int vlcInstancesMade()
+{
+    VlcRuntime* runtime = VlcRuntime::existing();
+    return runtime ? runtime->instancesMade() : 0;
+}

@@ -38,3 +38,13 @@ void shutdownVlc(std::chrono::milliseconds bound = kVlcShutdownBound);
 // Seconds the process's libVLC instance took to create (0 until it exists);
 // with the plugin cache it is a few milliseconds.
 double vlcInstanceCreationSeconds();
+
+// Once no engine holds a libVLC player, libVLC's instance is released, so
+// that everything libVLC loaded for what played goes back to the system
+// (for the program: what the start sound loaded, once the splash is gone),
+// and a new one is made. Engines asking for a player meanwhile wait for it.
+void renewVlcWhenUnused();
+
+// How many libVLC instances the process made: 1 after the start, one more
+// for each renewal.
+int vlcInstancesMade();

@@ -16,6 +16,10 @@ struct VlcRuntime::Shared {
     bool creating = false;
     bool created = false;
     libvlc_instance_t* instance = nullptr;
+    int instancesMade = 0;
+    int players = 0;  // libVLC players alive, on any instance
+    bool renewWanted = false;
+    bool shuttingDown = false;
 };
 
 namespace {
@@ -142,6 +146,8 @@ void VlcRuntime::create(const std::string& audioOutput)
         shared_->instance = instance;
         shared_->created = true;
         shared_->creating = false;
+        if (instance)
+            ++shared_->instancesMade;
     }
     shared_->changed.notify_all();
 }
@@ -151,6 +157,68 @@ libvlc_instance_t* VlcRuntime::instance()
     std::unique_lock lock(shared_->mutex);
     shared_->changed.wait(lock, [this] { return shared_->created; });
     return shared_->instance;
+}
+
+libvlc_media_player_t* VlcRuntime::newPlayer()
+{
+    libvlc_instance_t* vlc = nullptr;
+    {
+        // Counted before it is made, so that no renewal starts in between.
+        std::unique_lock lock(shared_->mutex);
+        shared_->changed.wait(lock, [this] { return shared_->created; });
+        vlc = shared_->instance;
+        if (!vlc)
+            return nullptr;
+        ++shared_->players;
+    }
+    libvlc_media_player_t* player = libvlc_media_player_new(vlc);
+    if (!player) {
+        std::unique_lock lock(shared_->mutex);
+        --shared_->players;
+        renewIfUnused(lock);
+    }
+    return player;
+}
+
+void VlcRuntime::releasePlayer(libvlc_media_player_t* player)
+{
+    libvlc_media_player_release(player);
+    std::unique_lock lock(shared_->mutex);
+    --shared_->players;
+    renewIfUnused(lock);
+}
+
+void VlcRuntime::renewWhenUnused()
+{
+    std::unique_lock lock(shared_->mutex);
+    shared_->renewWanted = true;
+    renewIfUnused(lock);
+}
+
+int VlcRuntime::instancesMade() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->instancesMade;
+}
+
+void VlcRuntime::renewIfUnused(std::unique_lock<std::mutex>& lock)
+{
+    Shared& shared = *shared_;
+    if (!shared.renewWanted || shared.players > 0 || !shared.created || !shared.instance || shared.shuttingDown)
+        return;
+    shared.renewWanted = false;
+    shared.created = false;
+    shared.creating = true;
+    libvlc_instance_t* old = shared.instance;
+    shared.instance = nullptr;
+    lock.unlock();
+    // The last release of the old instance unloads the plugins (once what
+    // still holds it, a media object, lets it go).
+    threads_.start([this, old](const std::atomic<bool>&) {
+        libvlc_release(old);
+        create(audioOutput_);
+    });
+    lock.lock();
 }
 
 void VlcRuntime::logged(int level, const char* objectName, uint64_t objectId, const char* format,
@@ -193,6 +261,12 @@ void VlcRuntime::shutdown(std::chrono::milliseconds bound)
     // The instance itself stays: releasing it unloads libVLC's plugins,
     // whose own leftovers would then show up as leaks of unknown origin, and
     // a thread left past the bound would have it pulled from under it.
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->shuttingDown = true;  // no renewal starts a thread meanwhile
+    }
     releaseStart();
     threads_.joinAll(bound);
+    std::lock_guard lock(shared_->mutex);
+    shared_->shuttingDown = false;
 }

@@ -1,9 +1,10 @@
 // The process's one libVLC instance and what goes with it: the threads the
 // players start, and the log that tells why an attempt failed. The instance
 // is created on a thread of its own the first time a factory asks for it (so
-// the splash never waits for libVLC). The runtime is never destroyed; its
-// threads are joined by shutdown(), which main() calls once the windows are
-// gone (and the last factory's owner does too).
+// the splash never waits for libVLC), and made anew on renewWhenUnused().
+// The runtime is never destroyed; its threads are joined by shutdown(),
+// which main() calls once the windows are gone (and the last factory's
+// owner does too).
 #pragma once
 
 #include <QString>
@@ -18,6 +19,7 @@
 #include "media/ThreadSet.h"
 
 struct libvlc_instance_t;
+struct libvlc_media_player_t;
 
 class VlcRuntime {
 public:
@@ -32,6 +34,19 @@ public:
 
     // Waits for the instance; only for worker threads. Null if libVLC failed.
     libvlc_instance_t* instance();
+
+    // libVLC's players, made and released through the runtime, which counts
+    // them: the instance is renewed only while none is left. newPlayer()
+    // waits for the instance, as instance() does; null if libVLC failed.
+    libvlc_media_player_t* newPlayer();
+    void releasePlayer(libvlc_media_player_t* player);
+
+    // Once no player is left, releases the instance, so that libVLC unloads
+    // every plugin it loaded for what played (a local file's readers, tag
+    // and disc probes), and makes a new one on a thread of its own. Players
+    // asked for meanwhile wait for it.
+    void renewWhenUnused();
+    int instancesMade() const;
 
     ThreadSet& threads() { return threads_; }
     AttemptLog& attempts() { return attempts_; }
@@ -51,6 +66,7 @@ private:
     explicit VlcRuntime(const QString& audioOutput);
     void create(const std::string& audioOutput);
     void startCreating();
+    void renewIfUnused(std::unique_lock<std::mutex>& lock);
 
     struct Shared;
     Shared* shared_;

@@ -80,7 +80,7 @@ void WelcomeForm::Timer1_Timer()
 void WelcomeForm::showPicture()
 {
     // Not through QPixmap's own loading, which keeps a copy in its cache.
-    Image1->setPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/splash.jpg"))));
+    Image1->setPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/splash.bmp"))));
 }
 
 void WelcomeForm::showEvent(QShowEvent* event)

@@ -1,0 +1,85 @@
+// libVLC's instance renewed once no engine holds a player: what it loaded
+// for what played is unloaded, and engines go on on the new instance. Real
+// libVLC, a local file and the local fixture server; no sound device.
+//
+// A process of its own: unloading libVLC's plugins leaves whatever their
+// libraries allocated as they were loaded (TagLib's tables, for one) with
+// no module to name, which a leak check at exit would report as ours.
+#include <QFile>
+#include <QTest>
+
+#include "fixtures/AudioTap.h"
+#include "fixtures/FixtureServer.h"
+#include "fixtures/TimeScale.h"
+#include "media/VlcFactory.h"
+
+namespace {
+
+// Whether a library of that file name is loaded in this process.
+bool loaded(const char* fileName)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QByteArray("/") + fileName);
+}
+
+}  // namespace
+
+class TestPlayerRenewal : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void renewedOnceNoPlayerIsLeft();
+
+private:
+    std::unique_ptr<MediaEngine> makeEngine() { return engines(PlayerSettings{}); }
+    std::shared_ptr<AudioTap> tap = std::make_shared<AudioTap>();
+    EngineFactory engines;
+    FixtureServer server;
+};
+
+void TestPlayerRenewal::initTestCase()
+{
+    engines = vlcEngineFactory(tap->vlcOptions());
+    server.serveLiveStream(QStringLiteral("/live.mp3"), fixtureAudio("stream.mp3"), 16000);
+}
+
+void TestPlayerRenewal::renewedOnceNoPlayerIsLeft()
+{
+    // The start sound loads libVLC's WAV reader, which nothing else needs.
+    auto startSound = makeEngine();
+    startSound->setUrl(fixtureAudioPath("tone.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(startSound->playState(), PlayState::Stopped, scaled(8000));
+    QVERIFY(loaded("libwav_plugin.so"));
+    auto station = makeEngine();
+    station->setUrl(server.url(QStringLiteral("/live.mp3")));
+    QTRY_COMPARE_WITH_TIMEOUT(station->playState(), PlayState::Playing, scaled(5000));
+
+    const int made = vlcInstancesMade();
+    renewVlcWhenUnused();
+    startSound->setEnabled(false);  // nothing plays: its libVLC player goes
+    // A disabled engine that plays goes on, and holds the instance.
+    station->setEnabled(false);
+    const qint64 heard = tap->nonSilentSamples(station.get());
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(station.get()) > heard + 44100, scaled(5000));
+    QCOMPARE(station->playState(), PlayState::Playing);
+    QCOMPARE(vlcInstancesMade(), made);
+    QVERIFY(loaded("libwav_plugin.so"));
+
+    // The last player gone: a new instance, without what the old one loaded.
+    station.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(vlcInstancesMade(), made + 1, scaled(5000));
+    QVERIFY(!loaded("libwav_plugin.so"));
+    QCOMPARE(vlcInstancesMade(), made + 1);  // one renewal per wish
+
+    // Engines go on as before on the new instance, old and new ones alike.
+    startSound->setUrl(fixtureAudioPath("tone.wav"));
+    auto next = makeEngine();
+    next->setUrl(server.url(QStringLiteral("/live.mp3")));
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(next.get()) > 0, scaled(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(startSound->playState(), PlayState::Stopped, scaled(8000));
+    QVERIFY(tap->nonSilentSamples(startSound.get()) > 44100);
+    next->stop();
+}
+
+QTEST_MAIN(TestPlayerRenewal)
+#include "test_player_renewal.moc"
