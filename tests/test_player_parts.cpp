@@ -173,6 +173,8 @@ private Q_SLOTS:
     void addressRules();
     void demuxerOfLocalFile_data();
     void demuxerOfLocalFile();
+    void readAheadOfStations_data();
+    void readAheadOfStations();
 
     // The player's threads.
     void joinAll_data();
@@ -694,6 +696,29 @@ void TestPlayerParts::demuxerOfLocalFile()
     QFETCH(QString, path);
     QFETCH(QString, demuxer);
     QCOMPARE(StreamAddress::demuxerOf(path), demuxer);
+}
+
+void TestPlayerParts::readAheadOfStations_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<bool>("playlistEntry");
+    QTest::addColumn<int>("kib");
+    const int station = kBroadcastReadAheadKiB;
+    QTest::newRow("entry of a station's playlist") << "http://127.0.0.1:8000/radio.mp3" << true << station;
+    QTest::newRow("entry named by libVLC as ICY") << "icyx://127.0.0.1:8000/radio" << true << station;
+    QTest::newRow("mms address") << "mms://192.0.2.10/quran2" << false << station;
+    QTest::newRow("its HTTP variant") << "mmsh://192.0.2.10/quran2" << false << station;
+    QTest::newRow("surah") << "http://download.zelmiran.example/quran3/001.mp3" << false << 0;
+    QTest::newRow("the playlist itself") << "http://h/winlive/Quran_Karimb.wvx" << false << 0;
+    QTest::newRow("local file") << "/opt/zelmiran/start.wav" << false << 0;
+}
+
+void TestPlayerParts::readAheadOfStations()
+{
+    QFETCH(QString, location);
+    QFETCH(bool, playlistEntry);
+    QFETCH(int, kib);
+    QCOMPARE(StreamAddress::readAheadKiBOf(location, playlistEntry), kib);
 }
 
 // ---- ThreadSet -----------------------------------------------------------------

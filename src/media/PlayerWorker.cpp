@@ -102,17 +102,22 @@ void PlayerWorker::startNext(uint64_t wanted)
     }
     current_ = pending_.front();
     pending_.pop_front();
+    std::string location;
+    if (char* mrl = libvlc_media_get_mrl(current_.media)) {
+        location = mrl;
+        libvlc_free(mrl);
+    }
+
     const std::string networkCaching = ":network-caching=" + std::to_string(networkCachingMs_);
     libvlc_media_add_option(current_.media, networkCaching.c_str());
     if (startAtMs_ > 0) {
         const std::string startTime = ":start-time=" + std::to_string(startAtMs_ / 1000.0);
         libvlc_media_add_option(current_.media, startTime.c_str());
     }
-
-    std::string location;
-    if (char* mrl = libvlc_media_get_mrl(current_.media)) {
-        location = mrl;
-        libvlc_free(mrl);
+    const int readAheadKiB = StreamAddress::readAheadKiBOf(QString::fromStdString(location), current_.playlistEntry);
+    if (readAheadKiB > 0) {
+        const std::string readAhead = ":prefetch-buffer-size=" + std::to_string(readAheadKiB);
+        libvlc_media_add_option(current_.media, readAhead.c_str());
     }
     context_ = std::make_unique<AttemptContext>();
     context_->link = link_;

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "media/VlcOptions.h"
+
 namespace StreamAddress {
 
 namespace {
@@ -48,6 +50,11 @@ bool isBroadcastScheme(const QString& location)
            location.startsWith(QLatin1String("mmsh://"), Qt::CaseInsensitive) ||
            location.startsWith(QLatin1String("mmst://"), Qt::CaseInsensitive) ||
            location.startsWith(QLatin1String("mmsu://"), Qt::CaseInsensitive);
+}
+
+int readAheadKiBOf(const QString& location, bool playlistEntry)
+{
+    return playlistEntry || isBroadcastScheme(location) ? kBroadcastReadAheadKiB : 0;
 }
 
 bool isPlainHttp(const QString& location)

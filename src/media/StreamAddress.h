@@ -26,6 +26,11 @@ bool isBroadcastScheme(const QString& location);
 // (libVLC names ICY streams icyx://).
 bool isPlainHttp(const QString& location);
 
+// libVLC's read-ahead buffer (KiB) for what `location` carries, 0 for the
+// process's own: a station's stream (a playlist's entry, or Windows Media
+// streaming) gets kBroadcastReadAheadKiB.
+int readAheadKiBOf(const QString& location, bool playlistEntry);
+
 // The libVLC demuxer to name for a local file, by its suffix ("wav" for a
 // .wav file), so that libVLC does not load every other demuxer to probe it;
 // empty when there is none to name.

@@ -28,6 +28,13 @@ public:
 inline constexpr int kReconnectPausesMs[] = {1000, 2000, 4000, 8000, 15000};
 inline constexpr int kReconnectForMs = 5 * 60 * 1000;
 
+// libVLC's read-ahead buffer (KiB) for a station's stream. The buffer keeps
+// what was already played for as long as it has room, and a broadcast is
+// never played back: half of the buffer files get (1 MiB) still holds half
+// a minute of a 128 kbit/s station ahead of the player, and a long listen
+// keeps half as much resident.
+inline constexpr int kBroadcastReadAheadKiB = 512;
+
 // The longest libVLC's start waits for the first window (holdVlcStart()).
 inline constexpr int kVlcStartHoldMs = 300;
 
