@@ -345,7 +345,8 @@ cpu_ticks() {
 tick=$(getconf CLK_TCK)
 # Measures process $1 for $seconds from now: prints "CPU-seconds
 # wake-ups/s RSS-KiB CPU-seconds-from-start involuntary/s"; its threads at
-# both ends go to $lw/threads.$2.{0,1}.
+# both ends go to $lw/threads.$2.{0,1}, its memory map at the end to
+# $lw/smaps.$2.
 stretch() {
   local pid=$1 tag=$2 c0 c1 rss
   threads_of "$pid" >"$lw/threads.$tag.0"
@@ -354,6 +355,7 @@ stretch() {
   c1=$(cpu_ticks "$pid") || return 1
   threads_of "$pid" >"$lw/threads.$tag.1"
   rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
+  cp "/proc/$pid/smaps" "$lw/smaps.$tag" 2>/dev/null || true
   awk -v c0="$c0" -v c1="$c1" -v hz="$tick" -v s="$seconds" -v rss="$rss" '
     NR == FNR { v[$1] = $3; n[$1] = $4; next }
     { dv += $3 - v[$1]; dn += $4 - n[$1] }

@@ -7,9 +7,11 @@
 // no module to name, which a leak check at exit would report as ours.
 #include <QFile>
 #include <QTest>
+#include <QWidget>
 
 #include "fixtures/AudioTap.h"
 #include "fixtures/FixtureServer.h"
+#include "app/ProgramContext.h"
 #include "fixtures/TimeScale.h"
 #include "media/VlcFactory.h"
 
@@ -29,6 +31,7 @@ class TestPlayerRenewal : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void renewedOnceNoPlayerIsLeft();
+    void renewedBeforeAStationPressedAsTheSplashGoes();
 
 private:
     std::unique_ptr<MediaEngine> makeEngine() { return engines(PlayerSettings{}); }
@@ -79,6 +82,31 @@ void TestPlayerRenewal::renewedOnceNoPlayerIsLeft()
     QTRY_COMPARE_WITH_TIMEOUT(startSound->playState(), PlayState::Stopped, scaled(8000));
     QVERIFY(tap->nonSilentSamples(startSound.get()) > 44100);
     next->stop();
+}
+
+void TestPlayerRenewal::renewedBeforeAStationPressedAsTheSplashGoes()
+{
+    auto startSound = makeEngine();
+    startSound->setUrl(fixtureAudioPath("tone.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(startSound->playState(), PlayState::Stopped, scaled(8000));
+    startSound->setEnabled(false);  // as the splash does when its sound ends
+    QTRY_COMPARE_WITH_TIMEOUT(vlcPlayersAlive(), 0, scaled(5000));
+    QWidget splash;
+    returnMemoryAfterSplash(&splash);
+    splash.show();
+    const int made = vlcInstancesMade();
+
+    // The splash goes, and the next window's first click makes a player
+    // (what is posted as it goes has been handled, no more).
+    splash.hide();
+    QCoreApplication::processEvents();
+    auto station = makeEngine();
+    station->setUrl(server.url(QStringLiteral("/live.mp3")));
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(station.get()) > 0, scaled(5000));
+    // The station plays on the new instance: the old one is gone, not held
+    // for as long as the station plays.
+    QCOMPARE(vlcInstancesMade(), made + 1);
+    station->stop();
 }
 
 QTEST_MAIN(TestPlayerRenewal)

@@ -90,8 +90,9 @@ void afterFirstPaint(QWidget* window, std::function<void()> task)
 
 void returnMemoryAfterSplash(QWidget* splash)
 {
-    new FirstEventWatch(splash, QEvent::Hide, returnMemoryDelayMs, [] {
-        renewVlcWhenUnused();
-        malloc_trim(0);
-    });
+    // Asked for before the next window can take a click: a station pressed
+    // at once would otherwise make its player on the old instance, which
+    // then lives for as long as the station plays.
+    new FirstEventWatch(splash, QEvent::Hide, 0, [] { renewVlcWhenUnused(); });
+    new FirstEventWatch(splash, QEvent::Hide, returnMemoryDelayMs, [] { malloc_trim(0); });
 }

@@ -74,3 +74,9 @@ int vlcInstancesMade()
     VlcRuntime* runtime = VlcRuntime::existing();
     return runtime ? runtime->instancesMade() : 0;
 }
+
+int vlcPlayersAlive()
+{
+    VlcRuntime* runtime = VlcRuntime::existing();
+    return runtime ? runtime->playersAlive() : 0;
+}

@@ -48,3 +48,5 @@ void renewVlcWhenUnused();
 // How many libVLC instances the process made: 1 after the start, one more
 // for each renewal.
 int vlcInstancesMade();
+// How many libVLC players exist now, on any instance.
+int vlcPlayersAlive();

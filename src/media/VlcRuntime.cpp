@@ -201,6 +201,12 @@ int VlcRuntime::instancesMade() const
     return shared_->instancesMade;
 }
 
+int VlcRuntime::playersAlive() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->players;
+}
+
 void VlcRuntime::renewIfUnused(std::unique_lock<std::mutex>& lock)
 {
     Shared& shared = *shared_;

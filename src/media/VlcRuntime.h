@@ -47,6 +47,7 @@ public:
     // asked for meanwhile wait for it.
     void renewWhenUnused();
     int instancesMade() const;
+    int playersAlive() const;
 
     ThreadSet& threads() { return threads_; }
     AttemptLog& attempts() { return attempts_; }
