@@ -171,8 +171,8 @@ private Q_SLOTS:
     // Addresses.
     void addressRules_data();
     void addressRules();
-    void demuxerOfLocalFile_data();
-    void demuxerOfLocalFile();
+    void demuxerNamed_data();
+    void demuxerNamed();
     void readAheadOfStations_data();
     void readAheadOfStations();
 
@@ -678,24 +678,37 @@ void TestPlayerParts::addressRules()
     QCOMPARE(StreamAddress::isPlainHttp(address), plainHttp);
 }
 
-void TestPlayerParts::demuxerOfLocalFile_data()
+void TestPlayerParts::demuxerNamed_data()
 {
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("demuxer");
     QTest::newRow("start sound") << "/opt/zelmiran/start.wav" << "wav";
     QTest::newRow("capitals") << "C:/ZELMIRAN/START.WAV" << "wav";
     QTest::newRow("bare file name") << "start.wav" << "wav";
-    QTest::newRow("mp3") << "/home/listener/Quran/001.mp3" << "";
+    QTest::newRow("mp3 file") << "/home/listener/Quran/001.mp3" << "";
     QTest::newRow("wav only in the folder") << "/data.wav/start" << "";
     QTest::newRow("wav before the suffix") << "/a/start.wav.mp3" << "";
     QTest::newRow("no suffix") << "/a/wav" << "";
+    QTest::newRow("local playlist") << "/home/listener/station.wvx" << "";
+    QTest::newRow("asx playlist") << "http://radio.example/winlive/Quran_Karimb.wvx" << "directory";
+    QTest::newRow("real metafile") << "http://radio.example/halvet_radio.ram" << "directory";
+    QTest::newRow("playlist, capitals") << "HTTP://RADIO.EXAMPLE/LIVE.ASX" << "directory";
+    QTest::newRow("playlist with a query") << "http://radio.example/live.pls?sid=1" << "directory";
+    QTest::newRow("suffix only in the query") << "http://radio.example/live?f=a.m3u" << "";
+    QTest::newRow("suffix only in the host") << "http://radio.wvx/" << "";
+    QTest::newRow("hls is not a playlist of entries") << "https://radio.example/live.m3u8" << "";
+    QTest::newRow("mms") << "mms://radio.example/quran2" << "asf";
+    QTest::newRow("mmsh") << "mmsh://radio.example:8088/QuranRadio" << "asf";
+    QTest::newRow("mms with a playlist's name") << "mms://radio.example/live.asx" << "asf";
+    QTest::newRow("mp3 stream") << "http://127.0.0.1:8000/radio.mp3" << "";
+    QTest::newRow("surah") << "http://archive.example/download/reciter/001.mp3" << "";
 }
 
-void TestPlayerParts::demuxerOfLocalFile()
+void TestPlayerParts::demuxerNamed()
 {
-    QFETCH(QString, path);
+    QFETCH(QString, url);
     QFETCH(QString, demuxer);
-    QCOMPARE(StreamAddress::demuxerOf(path), demuxer);
+    QCOMPARE(StreamAddress::demuxerOf(url), demuxer);
 }
 
 void TestPlayerParts::readAheadOfStations_data()

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void initTestCase();
     void renewedOnceNoPlayerIsLeft();
     void renewedBeforeAStationPressedAsTheSplashGoes();
+    void stationsLoadNoDemuxerToProbe_data();
+    void stationsLoadNoDemuxerToProbe();
 
 private:
     std::unique_ptr<MediaEngine> makeEngine() { return engines(PlayerSettings{}); }
@@ -44,6 +46,11 @@ void TestPlayerRenewal::initTestCase()
 {
     engines = vlcEngineFactory(tap->vlcOptions());
     server.serveLiveStream(QStringLiteral("/live.mp3"), fixtureAudio("stream.mp3"), 16000);
+    const QStringList entry{server.url(QStringLiteral("/live.mp3"))};
+    server.serveFile(QStringLiteral("/winlive/station.wvx"), asxPlaylist(entry), "video/x-ms-wvx");
+    server.serveFile(QStringLiteral("/station.ram"), ramMetafile(entry), "audio/x-pn-realaudio");
+    // As some servers answer for any file.
+    server.serveFile(QStringLiteral("/plain/station.wvx"), asxPlaylist(entry), "application/octet-stream");
 }
 
 void TestPlayerRenewal::renewedOnceNoPlayerIsLeft()
@@ -106,6 +113,36 @@ void TestPlayerRenewal::renewedBeforeAStationPressedAsTheSplashGoes()
     // The station plays on the new instance: the old one is gone, not held
     // for as long as the station plays.
     QCOMPARE(vlcInstancesMade(), made + 1);
+    station->stop();
+}
+
+void TestPlayerRenewal::stationsLoadNoDemuxerToProbe_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("asx playlist") << "/winlive/station.wvx";
+    QTest::newRow("asx playlist, no content type") << "/plain/station.wvx";
+    QTest::newRow("real metafile") << "/station.ram";
+    QTest::newRow("mp3 stream") << "/live.mp3";
+}
+
+void TestPlayerRenewal::stationsLoadNoDemuxerToProbe()
+{
+    // libVLC keeps every plugin it loaded until its instance goes: a fresh
+    // one shows what this station alone loads.
+    const int made = vlcInstancesMade();
+    renewVlcWhenUnused();
+    QTRY_COMPARE_WITH_TIMEOUT(vlcInstancesMade(), made + 1, scaled(5000));
+    const char* probedOnly[] = {"libmp4_plugin.so", "libmkv_plugin.so", "libts_plugin.so", "libavi_plugin.so",
+                                "libogg_plugin.so"};
+    for (const char* demuxer : probedOnly)
+        QVERIFY2(!loaded(demuxer), demuxer);
+
+    QFETCH(QString, path);
+    auto station = makeEngine();
+    station->setUrl(server.url(path));
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(station.get()) > 44100, scaled(8000));
+    for (const char* demuxer : probedOnly)
+        QVERIFY2(!loaded(demuxer), qPrintable(QStringLiteral("%1 was loaded to play %2").arg(demuxer, path)));
     station->stop();
 }
 

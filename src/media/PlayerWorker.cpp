@@ -78,20 +78,28 @@ void PlayerWorker::open(uint64_t wanted, const QString& url, long long startAtMs
         // A bare path must go to libVLC as a path: as a location it reaches
         // the wrong module and stays opening.
         if (libvlc_media_t* media = libvlc_media_new_path(vlc, QFile::encodeName(url).constData())) {
-            // Named first, with the rest after it for a file that is not
-            // what its name says.
-            const QString demuxer = StreamAddress::demuxerOf(url);
-            if (!demuxer.isEmpty())
-                libvlc_media_add_option(media, (":demux=" + demuxer + ",any").toUtf8().constData());
+            nameDemuxer(media, url);
             pending_.push_back({media, group, false});
         }
     } else {
         for (const QString& location : StreamAddress::candidatesOf(url)) {
-            if (libvlc_media_t* media = libvlc_media_new_location(vlc, location.toUtf8().constData()))
+            if (libvlc_media_t* media = libvlc_media_new_location(vlc, location.toUtf8().constData())) {
+                nameDemuxer(media, location);
                 pending_.push_back({media, group, false});
+            }
         }
     }
     startNext(wanted);
+}
+
+void PlayerWorker::nameDemuxer(libvlc_media_t* media, const QString& url)
+{
+    // Named first, with the rest after it for an address that is not what
+    // its name says. Always set: a playlist's entries inherit the options of
+    // the playlist, whose demuxer is not theirs.
+    const QString demuxer = StreamAddress::demuxerOf(url);
+    const QString option = QStringLiteral(":demux=") + (demuxer.isEmpty() ? QStringLiteral("any") : demuxer + ",any");
+    libvlc_media_add_option(media, option.toUtf8().constData());
 }
 
 void PlayerWorker::startNext(uint64_t wanted)
@@ -155,13 +163,17 @@ std::deque<PlayerWorker::Candidate> PlayerWorker::entriesOfCurrent()
         // An entry on mms:// gets the same HTTP-first treatment as an
         // address of the window.
         if (char* mrl = libvlc_media_get_mrl(entry)) {
-            const QStringList candidates = StreamAddress::candidatesOf(QString::fromUtf8(mrl));
+            const QString location = QString::fromUtf8(mrl);
             libvlc_free(mrl);
+            const QStringList candidates = StreamAddress::candidatesOf(location);
             if (candidates.size() > 1) {
                 if (libvlc_media_t* variant =
-                        libvlc_media_new_location(runtime_.instance(), candidates.first().toUtf8().constData()))
+                        libvlc_media_new_location(runtime_.instance(), candidates.first().toUtf8().constData())) {
+                    nameDemuxer(variant, candidates.first());
                     entries.push_back({variant, group, true});
+                }
             }
+            nameDemuxer(entry, location);
         }
         entries.push_back({entry, group, true});
     }

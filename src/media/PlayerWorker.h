@@ -51,6 +51,7 @@ private:
     void stopCurrent();
     void clearPending();
     std::deque<Candidate> entriesOfCurrent();
+    static void nameDemuxer(libvlc_media_t* media, const QString& url);
 
     VlcRuntime& runtime_;
     std::shared_ptr<EngineLink> link_;

@@ -9,14 +9,31 @@ namespace StreamAddress {
 
 namespace {
 
-struct KnownFile {
+struct KnownSuffix {
     const char* suffix;
     const char* demuxer;
 };
 // The start sound is the one local file the program plays.
-constexpr KnownFile knownFiles[] = {
+constexpr KnownSuffix knownFiles[] = {
     {"wav", "wav"},
 };
+// Playlists a station may be given as; libVLC reads each kind with a reader
+// of its own and hands the entries over through its "directory" demuxer.
+constexpr KnownSuffix knownLocations[] = {
+    {"asx", "directory"}, {"wax", "directory"}, {"wvx", "directory"}, {"ram", "directory"},
+    {"pls", "directory"}, {"m3u", "directory"}, {"xspf", "directory"},
+};
+
+template <std::size_t N>
+QString demuxerBySuffix(const QString& name, const KnownSuffix (&known)[N])
+{
+    const QString suffix = QFileInfo(name).suffix();
+    for (const KnownSuffix& entry : known) {
+        if (suffix.compare(QLatin1String(entry.suffix), Qt::CaseInsensitive) == 0)
+            return QLatin1String(entry.demuxer);
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -63,14 +80,14 @@ bool isPlainHttp(const QString& location)
            location.startsWith(QLatin1String("icyx://"), Qt::CaseInsensitive);
 }
 
-QString demuxerOf(const QString& path)
+QString demuxerOf(const QString& url)
 {
-    const QString suffix = QFileInfo(path).suffix();
-    for (const KnownFile& known : knownFiles) {
-        if (suffix.compare(QLatin1String(known.suffix), Qt::CaseInsensitive) == 0)
-            return QLatin1String(known.demuxer);
-    }
-    return {};
+    if (!isLocation(url))
+        return demuxerBySuffix(url, knownFiles);
+    // Windows Media streaming carries nothing but ASF.
+    if (isBroadcastScheme(url))
+        return QStringLiteral("asf");
+    return demuxerBySuffix(QUrl(url).path(), knownLocations);
 }
 
 }  // namespace StreamAddress

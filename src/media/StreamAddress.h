@@ -31,9 +31,13 @@ bool isPlainHttp(const QString& location);
 // streaming) gets kBroadcastReadAheadKiB.
 int readAheadKiBOf(const QString& location, bool playlistEntry);
 
-// The libVLC demuxer to name for a local file, by its suffix ("wav" for a
-// .wav file), so that libVLC does not load every other demuxer to probe it;
-// empty when there is none to name.
-QString demuxerOf(const QString& path);
+// The libVLC demuxer to name for an address, so that libVLC does not load
+// every demuxer it has (and the libraries they need, which stay loaded) to
+// probe it: "wav" for a local .wav file; "directory", which hands a
+// playlist's entries over once libVLC's playlist readers read it, for a
+// playlist by its suffix (.wvx, .ram...); "asf" for Windows Media streaming.
+// Empty when there is none to name: libVLC goes by the answer's content type
+// (an MP3 stream's audio/mpeg names its demuxer) or probes.
+QString demuxerOf(const QString& url);
 
 }  // namespace StreamAddress
