@@ -51,6 +51,11 @@ void TestPlayerRenewal::initTestCase()
     server.serveFile(QStringLiteral("/station.ram"), ramMetafile(entry), "audio/x-pn-realaudio");
     // As some servers answer for any file.
     server.serveFile(QStringLiteral("/plain/station.wvx"), asxPlaylist(entry), "application/octet-stream");
+    FixtureServer::Route chunked;
+    chunked.body = asxPlaylist(entry);
+    chunked.contentType = "video/x-ms-wvx";
+    chunked.framing = FixtureServer::Framing::Chunked;
+    server.setRoute(QStringLiteral("/chunked/station.wvx"), chunked);
 }
 
 void TestPlayerRenewal::renewedOnceNoPlayerIsLeft()
@@ -121,6 +126,7 @@ void TestPlayerRenewal::stationsLoadNoDemuxerToProbe_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("asx playlist") << "/winlive/station.wvx";
     QTest::newRow("asx playlist, no content type") << "/plain/station.wvx";
+    QTest::newRow("asx playlist, chunked") << "/chunked/station.wvx";
     QTest::newRow("real metafile") << "/station.ram";
     QTest::newRow("mp3 stream") << "/live.mp3";
 }
