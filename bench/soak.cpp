@@ -125,7 +125,7 @@ int main(int argc, char* argv[])
     VlcOptions options = tap->vlcOptions();
     // A server that never answers counts as failed after this long, so that
     // its connections do not pile up over the churn.
-    options.noProgressTimeoutMs = 1500;
+    options.timing.noProgressMs = 1500;
     const EngineFactory engines = vlcEngineFactory(options);
     std::unique_ptr<MediaEngine> players[2] = {engines(PlayerSettings{}), engines(PlayerSettings{})};
     runFor(10000, [] { return vlcInstanceCreationSeconds() > 0; });

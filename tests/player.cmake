@@ -23,6 +23,12 @@ zelmiran_add_test(test_sound_output SOURCES test_sound_output.cpp LABELS player 
 # The engine's parts that need neither libVLC nor a server: the reconnect
 # schedule, the attempt log, the address rules, the set of threads.
 zelmiran_add_test(test_player_parts SOURCES test_player_parts.cpp LABELS player engine TIMEOUT 60)
+# What a player decides (reconnect, resume, end), as tables of events
+# against a clock of the test's own.
+zelmiran_add_test(test_playback_policy SOURCES test_playback_policy.cpp LABELS player engine TIMEOUT 60)
+# A file on demand through the real engine: cut, server away, paused across
+# a closed connection, played to its end under each framing.
+zelmiran_add_test(test_player_files SOURCES test_player_files.cpp LABELS player engine TIMEOUT 300)
 # The end of the program while the player is busy, each case in a process
 # of its own (player_exit_probe).
 zelmiran_add_test(test_player_exit SOURCES test_player_exit.cpp LABELS player engine TIMEOUT 120)
@@ -37,7 +43,7 @@ endif()
 # PulseAudio) run one at a time: side by side they starve each other's
 # players of the processor and miss their time limits. Under ZELMIRAN_TSAN
 # only the engine's tests exist.
-foreach(heavy test_player_engine test_player_renewal test_player_widget test_player_reconnect
+foreach(heavy test_player_engine test_player_files test_player_renewal test_player_widget test_player_reconnect
               test_player_now_playing test_player_start.heldUntilReleased
               test_player_start.holdRunsOut test_server_behaviours test_sound_output
               test_player_exit)

@@ -200,8 +200,9 @@ void TestPlayerEngine::faultEndsReadyInTime_data()
     QTest::newRow("never answers") << route(QStringLiteral("/hung.mp3"), B::NeverAnswer) << PlaybackFailure::NoAnswer << 15000;
     QTest::newRow("headers, no body") << route(QStringLiteral("/headers.mp3"), B::HeadersThenNothing, fixtureAudio("tone.mp3"))
                                       << PlaybackFailure::NoAnswer << 15000;
-    QTest::newRow("stalls mid-body") << route(QStringLiteral("/stall.mp3"), B::StallMidBody, fixtureAudio("tone.mp3"), 16000)
-                                     << PlaybackFailure::NoAnswer << 15000;
+    // A stream that stalls after it sounded is no failure to open: a
+    // station reconnects (test_player_reconnect), a file is asked for again
+    // from its byte (test_player_files).
 }
 
 void TestPlayerEngine::faultEndsReadyInTime()

@@ -185,65 +185,57 @@ private Q_SLOTS:
 
 void TestPlayerParts::programSchedule()
 {
-    // 1, 2, 4, 8, then 15 s, for 5 minutes: what the engines are made with.
-    const std::vector<int> table(std::begin(kReconnectPausesMs), std::end(kReconnectPausesMs));
-    QCOMPARE(table, (std::vector<int>{1000, 2000, 4000, 8000, 15000}));
-    QCOMPARE(kReconnectForMs, 5 * 60 * 1000);
-    const VlcOptions options;
-    QCOMPARE(options.reconnectPausesMs, table);
-    QCOMPARE(options.reconnectForMs, kReconnectForMs);
+    // A station: at once, every 2 s for 30 s, then 4, 8 and 15 s, for 5
+    // minutes. A file: the same quick phase, then every 10 s, for 2 minutes.
+    const PlaybackTiming timing = VlcOptions{}.timing;
+    QCOMPARE(timing.stationPlan.quickPauseMs, 2000);
+    QCOMPARE(timing.stationPlan.quickForMs, 30000);
+    QCOMPARE(timing.stationPlan.pausesMs, (std::vector<int>{4000, 8000, 15000}));
+    QCOMPARE(timing.stationPlan.limitMs, 5 * 60 * 1000);
+    QCOMPARE(timing.filePlan.quickPauseMs, 2000);
+    QCOMPARE(timing.filePlan.quickForMs, 30000);
+    QCOMPARE(timing.filePlan.pausesMs, (std::vector<int>{10000}));
+    QCOMPARE(timing.filePlan.limitMs, 2 * 60 * 1000);
 }
 
 void TestPlayerParts::pausesFollowTheTable_data()
 {
+    QTest::addColumn<int>("quickPauseMs");
+    QTest::addColumn<int>("quickForMs");
     QTest::addColumn<QList<int>>("table");
     QTest::addColumn<int>("limitMs");
     QTest::addColumn<qint64>("droppedAtMs");
     QTest::addColumn<QList<qint64>>("askedAtMs");  // since the drop
     QTest::addColumn<QList<int>>("pauses");        // -1: no attempt any more
 
-    const QList<int> program(std::begin(kReconnectPausesMs), std::end(kReconnectPausesMs));
-
-    // Each attempt fails at once: asked again as each pause ends. The last
-    // pause repeats until the five minutes are used up exactly.
-    {
-        QList<int> pauses = {1000, 2000, 4000, 8000};
-        for (int i = 0; i < 19; ++i)
-            pauses << 15000;  // 15 s of the table + 19 x 15 s = 300 s
-        QList<qint64> asked;
-        qint64 at = 0;
-        for (int pause : pauses) {
-            asked << at;
-            at += pause;
-        }
-        asked << at;
-        QCOMPARE(at, qint64(kReconnectForMs));
-        pauses << -1;
-        QTest::newRow("program's table, attempts failing at once")
-            << program << kReconnectForMs << qint64(0) << asked << pauses;
-    }
-    // Each attempt takes a second before it fails: the last pause is cut to
-    // the second the limit leaves.
+    const QList<int> stationTable = {4000, 8000, 15000};
+    QTest::newRow("station: at once, quick, then the table, each failing at once")
+        << 2000 << 30000 << stationTable << 300'000 << qint64(0)
+        << QList<qint64>{0, 0, 2000, 28000, 30000, 34000, 42000, 57000, 72000}
+        << QList<int>{0, 2000, 2000, 2000, 4000, 8000, 15000, 15000, 15000};
     QTest::newRow("last pause shortened to what the limit leaves")
-        << program << 20000 << qint64(0) << QList<qint64>{0, 2000, 5000, 10000, 19000, 21000}
-        << QList<int>{1000, 2000, 4000, 8000, 1000, -1};
+        << 2000 << 30000 << stationTable << 40000 << qint64(0) << QList<qint64>{0, 0, 31000, 35000, 39000, 40000}
+        << QList<int>{0, 2000, 4000, 5000, 1000, -1};
     // A stream that drops a day into the program: only time since the drop counts.
     QTest::newRow("dropped late, one millisecond left")
-        << program << kReconnectForMs << qint64(86'400'000) << QList<qint64>{0, 299'999, 300'000}
-        << QList<int>{1000, 1, -1};
+        << 2000 << 30000 << stationTable << 300'000 << qint64(86'400'000) << QList<qint64>{0, 299'999, 300'000}
+        << QList<int>{0, 1, -1};
     QTest::newRow("asked only past the limit")
-        << program << kReconnectForMs << qint64(1000) << QList<qint64>{300'000, 400'000}
+        << 2000 << 30000 << stationTable << 300'000 << qint64(1000) << QList<qint64>{300'000, 400'000}
         << QList<int>{-1, -1};
-    QTest::newRow("empty table: 15 s each")
-        << QList<int>{} << 40000 << qint64(0) << QList<qint64>{0, 15000, 30000, 40000}
-        << QList<int>{15000, 15000, 10000, -1};
-    QTest::newRow("one pause repeats, nothing after the limit")
-        << QList<int>{500} << 2000 << qint64(0) << QList<qint64>{0, 500, 1000, 1500, 2000, 2500, 9000}
-        << QList<int>{500, 500, 500, 500, -1, -1, -1};
+    QTest::newRow("no quick phase, empty table: 15 s each")
+        << 2000 << 0 << QList<int>{} << 40000 << qint64(0) << QList<qint64>{0, 0, 15000, 30000, 40000}
+        << QList<int>{0, 15000, 15000, 10000, -1};
+    QTest::newRow("file: every 10 s after the quick phase, nothing after 2 minutes")
+        << 2000 << 30000 << QList<int>{10000} << 120'000 << qint64(0)
+        << QList<qint64>{0, 29000, 31000, 111000, 119000, 120000}
+        << QList<int>{0, 2000, 10000, 9000, 1000, -1};
 }
 
 void TestPlayerParts::pausesFollowTheTable()
 {
+    QFETCH(int, quickPauseMs);
+    QFETCH(int, quickForMs);
     QFETCH(QList<int>, table);
     QFETCH(int, limitMs);
     QFETCH(qint64, droppedAtMs);
@@ -251,7 +243,7 @@ void TestPlayerParts::pausesFollowTheTable()
     QFETCH(QList<int>, pauses);
     QCOMPARE(askedAtMs.size(), pauses.size());
 
-    ReconnectSchedule schedule(std::vector<int>(table.begin(), table.end()), limitMs);
+    ReconnectSchedule schedule({quickPauseMs, quickForMs, std::vector<int>(table.begin(), table.end()), limitMs});
     schedule.start(droppedAtMs);
     QCOMPARE(schedule.attemptsMade(), 0);
     int made = 0;
@@ -276,12 +268,12 @@ void TestPlayerParts::expiresAtTheLimit_data()
     QTest::addColumn<int>("limitMs");
     QTest::addColumn<qint64>("nowMs");
     QTest::addColumn<bool>("expired");
-    QTest::newRow("at the drop") << qint64(1000) << kReconnectForMs << qint64(1000) << false;
-    QTest::newRow("a millisecond short") << qint64(1000) << kReconnectForMs << qint64(300'999) << false;
-    QTest::newRow("at the limit") << qint64(1000) << kReconnectForMs << qint64(301'000) << true;
-    QTest::newRow("long past it") << qint64(1000) << kReconnectForMs << qint64(9'999'999) << true;
-    QTest::newRow("a day in") << qint64(86'400'000) << kReconnectForMs << qint64(86'400'000 + 299'999)
-                              << false;
+    const int fiveMinutes = 300'000;
+    QTest::newRow("at the drop") << qint64(1000) << fiveMinutes << qint64(1000) << false;
+    QTest::newRow("a millisecond short") << qint64(1000) << fiveMinutes << qint64(300'999) << false;
+    QTest::newRow("at the limit") << qint64(1000) << fiveMinutes << qint64(301'000) << true;
+    QTest::newRow("long past it") << qint64(1000) << fiveMinutes << qint64(9'999'999) << true;
+    QTest::newRow("a day in") << qint64(86'400'000) << fiveMinutes << qint64(86'400'000 + 299'999) << false;
     QTest::newRow("no time at all") << qint64(5000) << 0 << qint64(5000) << true;
 }
 
@@ -291,7 +283,7 @@ void TestPlayerParts::expiresAtTheLimit()
     QFETCH(int, limitMs);
     QFETCH(qint64, nowMs);
     QFETCH(bool, expired);
-    ReconnectSchedule schedule({1000, 2000}, limitMs);
+    ReconnectSchedule schedule({2000, 30000, {4000}, limitMs});
     schedule.start(droppedAtMs);
     QCOMPARE(schedule.expired(nowMs), expired);
     QCOMPARE(schedule.nextPause(nowMs).has_value(), !expired);
@@ -308,8 +300,8 @@ void TestPlayerParts::startBeginsAgain_data()
 void TestPlayerParts::startBeginsAgain()
 {
     QFETCH(int, attemptsBefore);
-    ReconnectSchedule schedule(std::vector<int>(std::begin(kReconnectPausesMs), std::end(kReconnectPausesMs)),
-                               kReconnectForMs);
+    const ReconnectPlan plan = VlcOptions{}.timing.stationPlan;
+    ReconnectSchedule schedule(plan);
     long long now = 0;
     schedule.start(now);
     for (int i = 0; attemptsBefore < 0 || i < attemptsBefore; ++i) {
@@ -329,10 +321,10 @@ void TestPlayerParts::startBeginsAgain()
     const long long droppedAgain = now + 60'000;
     schedule.start(droppedAgain);
     QCOMPARE(schedule.attemptsMade(), 0);
-    QVERIFY(!schedule.expired(droppedAgain + kReconnectForMs - 1));
-    QVERIFY(schedule.expired(droppedAgain + kReconnectForMs));
-    QCOMPARE(schedule.nextPause(droppedAgain).value_or(-1), 1000);
-    QCOMPARE(schedule.nextPause(droppedAgain + 1000).value_or(-1), 2000);
+    QVERIFY(!schedule.expired(droppedAgain + plan.limitMs - 1));
+    QVERIFY(schedule.expired(droppedAgain + plan.limitMs));
+    QCOMPARE(schedule.nextPause(droppedAgain).value_or(-1), 0);
+    QCOMPARE(schedule.nextPause(droppedAgain + 100).value_or(-1), 2000);
     QCOMPARE(schedule.attemptsMade(), 2);
 }
 

@@ -44,10 +44,9 @@ private:
     VlcOptions shortOptions(int reconnectForMs = 60000) const
     {
         VlcOptions options = tap->vlcOptions();
-        options.reconnectPausesMs = {300, 600, 1200};
-        options.liveStallTimeoutMs = 3000;
-        options.noProgressTimeoutMs = 4000;
-        options.reconnectForMs = reconnectForMs;
+        options.timing.stationPlan = {300, 1000, {600, 1200}, reconnectForMs};
+        options.timing.liveStallMs = 3000;
+        options.timing.noProgressMs = 4000;
         return options;
     }
     std::unique_ptr<MediaEngine> makeEngine(int reconnectForMs = 60000) const
@@ -226,7 +225,8 @@ void TestPlayerReconnect::attemptsEndAtOnce()
     serveLive(other);
     // Long pauses, so that the ending surely lands in the first wait.
     VlcOptions options = shortOptions();
-    options.reconnectPausesMs = {2500};
+    options.timing.stationPlan.quickPauseMs = 2500;
+    options.timing.stationPlan.pausesMs = {2500};
     auto engine = vlcEngineFactory(options)(PlayerSettings{});
     QVERIFY(playLive(*engine, server->url(path)));
 

@@ -144,7 +144,7 @@ private:
 void TestServerBehaviours::initTestCase()
 {
     VlcOptions options = tap_->vlcOptions();
-    options.reconnectPausesMs = {300, 600};
+    options.timing.stationPlan = {300, 1000, {600}, 60000};
     engines_ = vlcEngineFactory(options);
 }
 
@@ -273,8 +273,8 @@ void TestServerBehaviours::stationThatStalls()
 {
     const QString path = serve(stationRoute(16000, true));
     VlcOptions options = tap_->vlcOptions();
-    options.reconnectPausesMs = {300, 600};
-    options.liveStallTimeoutMs = 3000;
+    options.timing.stationPlan = {300, 1000, {600}, 60000};
+    options.timing.liveStallMs = 3000;
     auto engine = vlcEngineFactory(options)(PlayerSettings{});
     engine->setUrl(server_.url(path));
     QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(8000));

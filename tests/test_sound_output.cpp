@@ -127,7 +127,7 @@ void TestSoundOutput::serverThatStaysAwayEndsAsFailure()
     QVERIFY(sound_.start());
     VlcOptions options;
     options.audioOutput = QStringLiteral("pulse");
-    options.reconnectForMs = 3000;
+    options.timing.soundOutputForMs = 3000;
     auto engine = playUntilHeard(options, QStringLiteral("/station.mp3"));
     QVERIFY2(engine, "played into the sound server");
     sound_.kill();

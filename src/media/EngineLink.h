@@ -35,6 +35,12 @@ struct VlcEvent {
         NowPlaying,    // text: the stream's now-playing title
         Exhausted,     // no candidate left to try
         AudioOutputLost,  // the sound output went away
+        // A file's byte source (HttpFileSource); of the generation, not of one attempt.
+        SourceAnswered,
+        SourceBroke,
+        SourceResumed,
+        SourceComplete,
+        SourceFailed,  // value: the PlaybackFailure
     };
     uint64_t generation = 0;
     uint64_t item = 0;  // the attempt's number (AttemptLog)

@@ -18,6 +18,8 @@ enum class PlaybackFailure {
     NoAnswer,     // the server accepted but sent nothing in time, or stopped sending
     NotPlayable,  // the bytes are no audio we can decode
     NoSoundOutput,  // the sound server went away and did not come back in time
+    ConnectionLost,  // a file's connection broke part-way and did not come back in time
+    FileChanged,     // a file changed or shrank on the server while it played
 };
 
 // What the player's display shows; read after statusChanged().
@@ -30,6 +32,7 @@ struct PlaybackStatus {
     bool soundOutputLost = false;  // the sound server went away; waiting for it to return
     long long timeMs = 0;
     long long lengthMs = 0;  // 0 for live streams
+    long long failedAtMs = 0;  // where a file stopped when it failed part-way
     bool seekable = false;
     int volume = 100;
     bool muted = false;

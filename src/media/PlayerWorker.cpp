@@ -9,10 +9,11 @@
 #include "media/StreamAddress.h"
 #include "media/VlcRuntime.h"
 
-PlayerWorker::PlayerWorker(VlcRuntime& runtime, std::shared_ptr<EngineLink> link, int networkCachingMs,
-                           int volume, bool muted)
-    : runtime_(runtime), link_(std::move(link)), networkCachingMs_(networkCachingMs), volume_(volume),
-      muted_(muted)
+PlayerWorker::PlayerWorker(VlcRuntime& runtime, std::shared_ptr<EngineLink> link, const VlcOptions& options,
+                           const PlayerSettings& settings)
+    : runtime_(runtime), link_(std::move(link)), networkCachingMs_(options.networkCachingMs),
+      content_(settings.content), sourceTiming_(options.fileSource), volume_(settings.volume),
+      muted_(settings.mute)
 {
 }
 
@@ -31,26 +32,38 @@ bool PlayerWorker::isCurrent(uint64_t generation, uint64_t attempt) const
            context_->attempt == attempt;
 }
 
+void PlayerWorker::releaseCandidate(Candidate& candidate)
+{
+    if (candidate.source)
+        candidate.source->abort();
+    if (candidate.media)
+        libvlc_media_release(candidate.media);
+    candidate = {};
+}
+
 void PlayerWorker::stopCurrent()
 {
-    if (!player_)
+    // The byte source first: libVLC's stop waits for a read in progress,
+    // which waits for bytes until the source is aborted.
+    if (current_.source)
+        current_.source->abort();
+    if (!player_) {
+        releaseCandidate(current_);
         return;
+    }
     if (context_)
         detachEvents(player_, current_.media, context_.get());
     libvlc_media_player_stop(player_);  // closes the connection
     if (context_)
         runtime_.attempts().end(context_->attempt);
     context_.reset();
-    if (current_.media) {
-        libvlc_media_release(current_.media);
-        current_.media = nullptr;
-    }
+    releaseCandidate(current_);
 }
 
 void PlayerWorker::clearPending()
 {
     for (auto& candidate : pending_)
-        libvlc_media_release(candidate.media);
+        releaseCandidate(candidate);
     pending_.clear();
 }
 
@@ -74,22 +87,90 @@ void PlayerWorker::open(uint64_t wanted, const QString& url, long long startAtMs
         return;
     }
     const int group = ++groupCounter_;
-    if (!StreamAddress::isLocation(url)) {
+    if (readsByByte(url)) {
+        Candidate file = fileByByte(wanted, url, group);
+        if (file.media)
+            pending_.push_back(file);
+        else
+            releaseCandidate(file);
+    } else if (!StreamAddress::isLocation(url)) {
         // A bare path must go to libVLC as a path: as a location it reaches
         // the wrong module and stays opening.
         if (libvlc_media_t* media = libvlc_media_new_path(vlc, QFile::encodeName(url).constData())) {
             nameDemuxer(media, url);
-            pending_.push_back({media, group, false});
+            pending_.push_back({.media = media, .group = group});
         }
     } else {
         for (const QString& location : StreamAddress::candidatesOf(url)) {
             if (libvlc_media_t* media = libvlc_media_new_location(vlc, location.toUtf8().constData())) {
                 nameDemuxer(media, location);
-                pending_.push_back({media, group, false});
+                pending_.push_back({.media = media, .group = group});
             }
         }
     }
     startNext(wanted);
+}
+
+bool PlayerWorker::readsByByte(const QString& url) const
+{
+    return content_ == PlayerContent::FileOnDemand && url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+}
+
+namespace {
+
+VlcEvent sourceEventOf(uint64_t generation, const SourceEvent& happened)
+{
+    VlcEvent event = VlcEvent::of(generation, 0, VlcEvent::SourceAnswered);
+    switch (happened.kind) {
+    case SourceEvent::Answered: event.kind = VlcEvent::SourceAnswered; break;
+    case SourceEvent::Broke: event.kind = VlcEvent::SourceBroke; break;
+    case SourceEvent::Resumed: event.kind = VlcEvent::SourceResumed; break;
+    case SourceEvent::Complete: event.kind = VlcEvent::SourceComplete; break;
+    case SourceEvent::Failed: {
+        event.kind = VlcEvent::SourceFailed;
+        PlaybackFailure failure = PlaybackFailure::Unreachable;
+        switch (happened.failure) {
+        case SourceFailure::NotFound: failure = PlaybackFailure::NotFound; break;
+        case SourceFailure::NoAnswer: failure = PlaybackFailure::NoAnswer; break;
+        case SourceFailure::Changed: failure = PlaybackFailure::FileChanged; break;
+        case SourceFailure::Unreachable:
+        case SourceFailure::None: break;
+        }
+        event.value = static_cast<long long>(failure);
+        break;
+    }
+    }
+    return event;
+}
+
+}  // namespace
+
+PlayerWorker::Candidate PlayerWorker::fileByByte(uint64_t generation, const QString& url, int group)
+{
+    Candidate file;
+    file.group = group;
+    std::weak_ptr<EngineLink> link = link_;
+    file.source = std::make_shared<HttpFileSource>(
+        url.toStdString(),
+        [link, generation](const SourceEvent& happened) {
+            if (auto alive = link.lock())
+                alive->post(sourceEventOf(generation, happened));
+        },
+        sourceTiming_);
+    file.source->start(runtime_.threads());
+    file.media = newFileSourceMedia(runtime_.instance(), file.source.get());
+    // No content type comes with the bytes: the file's own demuxer is
+    // named, so that libVLC does not load every one it has to probe them
+    // (the program's files on demand are MP3).
+    if (file.media)
+        libvlc_media_add_option(file.media, ":demux=es,any");
+    return file;
+}
+
+void PlayerWorker::resumeSource(uint64_t generation)
+{
+    if (generation_ == generation && current_.source)
+        current_.source->resume();
 }
 
 void PlayerWorker::nameDemuxer(libvlc_media_t* media, const QString& url)
@@ -170,12 +251,12 @@ std::deque<PlayerWorker::Candidate> PlayerWorker::entriesOfCurrent()
                 if (libvlc_media_t* variant =
                         libvlc_media_new_location(runtime_.instance(), candidates.first().toUtf8().constData())) {
                     nameDemuxer(variant, candidates.first());
-                    entries.push_back({variant, group, true});
+                    entries.push_back({.media = variant, .group = group, .playlistEntry = true});
                 }
             }
             nameDemuxer(entry, location);
         }
-        entries.push_back({entry, group, true});
+        entries.push_back({.media = entry, .group = group, .playlistEntry = true});
     }
     libvlc_media_list_unlock(subitems);
     libvlc_media_list_release(subitems);
@@ -190,10 +271,10 @@ void PlayerWorker::advance(uint64_t wanted, uint64_t attempt, bool played)
     const int playedGroup = current_.group;
     stopCurrent();
     if (played) {
-        std::erase_if(pending_, [&](const Candidate& candidate) {
+        std::erase_if(pending_, [&](Candidate& candidate) {
             if (candidate.group != playedGroup)
                 return false;
-            libvlc_media_release(candidate.media);
+            releaseCandidate(candidate);
             return true;
         });
     }

@@ -2,7 +2,9 @@
 // the engine's worker thread in the order the engine asked. It creates the
 // player, opens an address as a queue of candidates (the address, its
 // mmsh:// variant, a playlist's entries), moves to the next candidate when
-// one ends, halts, and releases. Only the worker thread touches it.
+// one ends, halts, and releases. A file on demand over http is played from
+// a byte source of its own (HttpFileSource). Only the worker thread
+// touches it.
 #pragma once
 
 #include <QString>
@@ -10,7 +12,10 @@
 #include <deque>
 #include <memory>
 
+#include "media/HttpFileSource.h"
+#include "media/PlayerSettings.h"
 #include "media/VlcCallbacks.h"
+#include "media/VlcOptions.h"
 
 struct libvlc_media_player_t;
 struct libvlc_media_t;
@@ -18,8 +23,8 @@ class VlcRuntime;
 
 class PlayerWorker {
 public:
-    PlayerWorker(VlcRuntime& runtime, std::shared_ptr<EngineLink> link, int networkCachingMs, int volume,
-                 bool muted);
+    PlayerWorker(VlcRuntime& runtime, std::shared_ptr<EngineLink> link, const VlcOptions& options,
+                 const PlayerSettings& settings);
 
     // Replaces what plays with the candidates of `url`, if `generation` is
     // still wanted; a file from `startAtMs` on.
@@ -37,12 +42,15 @@ public:
     void setMuted(bool muted);
     // Asks libVLC for the titles of the attempt, after it said they changed.
     void fetchTitles(uint64_t generation, uint64_t attempt);
+    // The file's byte source asks again from where its connection broke.
+    void resumeSource(uint64_t generation);
 
 private:
     void ensurePlayer();  // libVLC's player, made with the first address
 
     struct Candidate {
         libvlc_media_t* media = nullptr;
+        std::shared_ptr<HttpFileSource> source;  // what the media reads, for a file by byte
         int group = 0;  // alternatives of one stream: once one played, the rest are dropped
         bool playlistEntry = false;
     };
@@ -52,10 +60,15 @@ private:
     void clearPending();
     std::deque<Candidate> entriesOfCurrent();
     static void nameDemuxer(libvlc_media_t* media, const QString& url);
+    bool readsByByte(const QString& url) const;
+    Candidate fileByByte(uint64_t generation, const QString& url, int group);
+    static void releaseCandidate(Candidate& candidate);
 
     VlcRuntime& runtime_;
     std::shared_ptr<EngineLink> link_;
     int networkCachingMs_;
+    PlayerContent content_;
+    HttpFileSource::Timing sourceTiming_;
     int volume_;
     bool muted_;
     libvlc_media_player_t* player_ = nullptr;

@@ -6,25 +6,32 @@ namespace {
 constexpr int kPauseWithoutTableMs = 15000;
 }
 
-ReconnectSchedule::ReconnectSchedule(std::vector<int> pausesMs, int limitMs)
-    : pausesMs_(std::move(pausesMs)), limitMs_(limitMs)
-{
-}
+ReconnectSchedule::ReconnectSchedule(ReconnectPlan plan) : plan_(std::move(plan)) {}
 
 void ReconnectSchedule::start(long long nowMs)
 {
     droppedAtMs_ = nowMs;
     attempts_ = 0;
+    slowAttempts_ = 0;
 }
 
 std::optional<int> ReconnectSchedule::nextPause(long long nowMs)
 {
-    const long long left = limitMs_ - (nowMs - droppedAtMs_);
+    const long long since = nowMs - droppedAtMs_;
+    const long long left = plan_.limitMs - since;
     if (left <= 0)
         return std::nullopt;
-    const int pause = pausesMs_.empty()
-                          ? kPauseWithoutTableMs
-                          : pausesMs_[std::min<size_t>(static_cast<size_t>(attempts_), pausesMs_.size() - 1)];
+    int pause = 0;
+    if (attempts_ == 0) {
+        pause = 0;
+    } else if (since < plan_.quickForMs) {
+        pause = plan_.quickPauseMs;
+    } else {
+        const std::vector<int>& table = plan_.pausesMs;
+        pause = table.empty() ? kPauseWithoutTableMs
+                              : table[std::min<size_t>(static_cast<size_t>(slowAttempts_), table.size() - 1)];
+        ++slowAttempts_;
+    }
     ++attempts_;
     return static_cast<int>(std::min<long long>(pause, left));
 }

@@ -1,45 +1,61 @@
 #include "media/VlcEngine.h"
 
 #include <algorithm>
+#include <ctime>
 
-#include "media/IcyTitleReader.h"
 #include "media/PlayerWorker.h"
 #include "media/SerialWorker.h"
-#include "media/StationText.h"
 #include "media/StreamAddress.h"
 #include "media/VlcRuntime.h"
 
+namespace {
+
+// While a station plays, how often the engine looks whether the machine
+// slept (its monotonic clock, and every timer on it, stood still meanwhile).
+constexpr int kClockCheckMs = 2000;
+// Time asleep beyond this since the last look counts as a sleep.
+constexpr long long kSleepThresholdMs = 1500;
+
+long long millisecondsOf(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// The time the machine has spent suspended since it started.
+long long sleptMs()
+{
+    return millisecondsOf(CLOCK_BOOTTIME) - millisecondsOf(CLOCK_MONOTONIC);
+}
+
+}  // namespace
+
 VlcEngine::VlcEngine(VlcRuntime& runtime, const VlcOptions& options, const PlayerSettings& settings,
                      std::shared_ptr<void> owner)
-    : runtime_(runtime), options_(options), owner_(std::move(owner)), link_(std::make_shared<EngineLink>()),
-      schedule_(options.reconnectPausesMs, options.reconnectForMs)
+    : runtime_(runtime), options_(options), content_(settings.content), threadsOwner_(std::move(owner)),
+      link_(std::make_shared<EngineLink>()), policy_(settings.content, options.timing)
 {
     link_->sink = options.audioSink;
     link_->key = this;
     link_->attach(this);
     if (link_->sink)
         link_->sink->engineCreated(this);
-    side_ = std::make_shared<PlayerWorker>(runtime, link_, options.networkCachingMs, settings.volume,
-                                           settings.mute);
+    playerWorker_ = std::make_shared<PlayerWorker>(runtime, link_, options, settings);
     status_.volume = settings.volume;
     status_.muted = settings.mute;
     clock_.start();
+    sleptMs_ = sleptMs();
 
-    worker_ = std::make_unique<SerialWorker>(runtime.threads());
+    workerThread_ = std::make_unique<SerialWorker>(runtime.threads());
     // libVLC's player is made with the first address: until then the engine
     // holds nothing of libVLC (no connection to the sound server), and the
     // instance can be renewed under it.
 
-    watchdog_.setSingleShot(true);
-    connect(&watchdog_, &QTimer::timeout, this, &VlcEngine::onWatchdog);
-    reconnectPause_.setSingleShot(true);
-    connect(&reconnectPause_, &QTimer::timeout, this, &VlcEngine::reconnectNow);
-    soundOutputRetry_.setSingleShot(true);
-    soundOutputRetry_.setInterval(options.soundOutputRetryMs);
-    connect(&soundOutputRetry_, &QTimer::timeout, this, &VlcEngine::retrySoundOutput);
-    soundOutputCheck_.setSingleShot(true);
-    soundOutputCheck_.setInterval(kSoundOutputCheckMs);
-    connect(&soundOutputCheck_, &QTimer::timeout, this, &VlcEngine::soundOutputBack);
+    wake_.setSingleShot(true);
+    connect(&wake_, &QTimer::timeout, this, &VlcEngine::onWake);
+    clockCheck_.setInterval(kClockCheckMs);
+    connect(&clockCheck_, &QTimer::timeout, this, &VlcEngine::checkClock);
     runtime.watchSoundOutput(link_);
 
     titleReread_.setSingleShot(true);
@@ -57,55 +73,157 @@ VlcEngine::~VlcEngine()
     link_->detach();
     link_->generation.fetch_add(1);
     link_->audio.close();
-    worker_->post([side = side_] { side->release(); });
-    worker_->finish();  // the thread releases the player and ends by itself
+    workerThread_->post([worker = playerWorker_] { worker->release(); });
+    workerThread_->finish();  // the thread releases the player and ends by itself
 }
 
 // ---- the windows' operations -----------------------------------------------
 
 void VlcEngine::setUrl(const QString& url)
 {
-    endReconnecting();
-    endSoundOutputWait();
     url_ = url;
     status_.title = StreamAddress::titleOf(url);
     status_.nowPlaying.clear();
-    open();
-    setState(PlayState::Transitioning);
+    policy_.open(nowMs());
+    follow();
     changed();
+}
+
+void VlcEngine::stop()
+{
+    policy_.stop();
+    status_.nowPlaying.clear();
+    follow();
+    changed();
+}
+
+void VlcEngine::setEnabled(bool enabled)
+{
+    policy_.setEnabled(enabled);
+    follow();
+    if (enabled)
+        return;
+    // Nor is it enabled again: if nothing plays, libVLC's player goes (an
+    // address set later makes a new one).
+    const PlayState state = status_.playState;
+    if (state == PlayState::Undefined || state == PlayState::Stopped || state == PlayState::Ready)
+        workerThread_->post([worker = playerWorker_] { worker->release(); });
+}
+
+void VlcEngine::play()
+{
+    if (url_.isEmpty())
+        return;
+    const PlayState before = status_.playState;
+    if (before == PlayState::Stopped || before == PlayState::Ready) {
+        setUrl(url_);
+        return;
+    }
+    policy_.play(nowMs());
+    follow();
+    if (status_.playState != before)
+        changed();
+}
+
+void VlcEngine::pause()
+{
+    const PlayState before = status_.playState;
+    policy_.pause(nowMs());
+    follow();
+    if (status_.playState != before)
+        changed();
+}
+
+void VlcEngine::seek(long long timeMs)
+{
+    if (status_.seekable)
+        workerThread_->post([worker = playerWorker_, generation = generation_, timeMs] {
+            worker->seek(generation, timeMs);
+        });
+}
+
+void VlcEngine::setVolume(int volume)
+{
+    volume = std::clamp(volume, 0, 100);
+    status_.volume = volume;
+    workerThread_->post([worker = playerWorker_, volume] { worker->setVolume(volume); });
+    changed();
+}
+
+void VlcEngine::setMuted(bool muted)
+{
+    status_.muted = muted;
+    workerThread_->post([worker = playerWorker_, muted] { worker->setMuted(muted); });
+    changed();
+}
+
+// ---- carrying out the policy's decisions --------------------------------------
+
+void VlcEngine::follow()
+{
+    for (const PlaybackCommand& command : policy_.takeCommands()) {
+        switch (command.kind) {
+        case PlaybackCommand::Open: open(command.atMs); break;
+        case PlaybackCommand::Advance:
+            workerThread_->post([worker = playerWorker_, generation = generation_, attempt = attempt_,
+                                 played = attemptSounded_] { worker->advance(generation, attempt, played); });
+            attempt_ = 0;  // later events of this attempt are of no interest
+            break;
+        case PlaybackCommand::ResumeSource:
+            workerThread_->post(
+                [worker = playerWorker_, generation = generation_] { worker->resumeSource(generation); });
+            break;
+        case PlaybackCommand::Halt: halt(); break;
+        case PlaybackCommand::Pause:
+            titleWait_.stop();
+            workerThread_->post([worker = playerWorker_, generation = generation_] { worker->pause(generation); });
+            break;
+        case PlaybackCommand::Resume:
+            workerThread_->post([worker = playerWorker_, generation = generation_] { worker->resume(generation); });
+            break;
+        }
+    }
+    const PlayState before = status_.playState;
+    status_.playState = policy_.state();
+    status_.failure = policy_.failure();
+    status_.failedAtMs = policy_.failedAtMs();
+    status_.soundOutputLost = policy_.soundOutputLost();
+    if (status_.playState == PlayState::Ready || status_.playState == PlayState::Stopped)
+        status_.nowPlaying.clear();
+    if (before != PlayState::Playing && status_.playState == PlayState::Playing)
+        startTitleWait();
+
+    if (const std::optional<long long> at = policy_.wakeAt())
+        wake_.start(static_cast<int>(std::clamp<long long>(*at - nowMs(), 0, 24 * 3600 * 1000)));
+    else
+        wake_.stop();
+    const PlayState state = status_.playState;
+    const bool stationOn = isStation() && (state == PlayState::Playing || state == PlayState::Buffering ||
+                                           state == PlayState::Paused || state == PlayState::Reconnecting);
+    if (stationOn && !clockCheck_.isActive()) {
+        sleptMs_ = sleptMs();
+        clockCheck_.start();
+    } else if (!stationOn) {
+        clockCheck_.stop();
+    }
 }
 
 void VlcEngine::open(long long startAtMs)
 {
     halt();
-    restartWatchdog();
     const uint64_t generation = generation_;
-    worker_->post([side = side_, generation, url = url_, startAtMs] { side->open(generation, url, startAtMs); });
-}
-
-void VlcEngine::stop()
-{
-    // A stop after a failure keeps its reason on the display: the recitation
-    // window stops the player as soon as it sees the failure.
-    const PlaybackFailure reason =
-        status_.playState == PlayState::Ready ? status_.failure : PlaybackFailure::None;
-    endReconnecting();
-    endSoundOutputWait();
-    halt();
-    status_.failure = reason;
-    status_.nowPlaying.clear();
-    setState(PlayState::Stopped);
-    changed();
+    workerThread_->post([worker = playerWorker_, generation, url = url_, startAtMs] {
+        worker->open(generation, url, startAtMs);
+    });
 }
 
 void VlcEngine::halt()
 {
     newGeneration();  // before the gate closes: the worker opens it only for the wanted generation
     link_->audio.close();
-    watchdog_.stop();
     titleWait_.stop();
     titleReread_.stop();
-    worker_->post([side = side_] { side->halt(); });
+    workerThread_->post([worker = playerWorker_] { worker->halt(); });
 }
 
 void VlcEngine::newGeneration()
@@ -113,89 +231,31 @@ void VlcEngine::newGeneration()
     ++generation_;
     link_->generation.store(generation_);
     attempt_ = 0;
-    itemHasAudio_ = false;
-    addressHadAudio_ = false;
-    vlcPlaying_ = false;
-    lastFailure_ = PlaybackFailure::None;
-    status_.failure = PlaybackFailure::None;
+    attemptSounded_ = false;
     status_.bufferingPercent = 0;
     status_.timeMs = 0;
     status_.lengthMs = 0;
     status_.seekable = false;
 }
 
-void VlcEngine::fail(PlaybackFailure failure)
+void VlcEngine::onWake()
 {
-    endReconnecting();
-    endSoundOutputWait();
-    halt();
-    status_.failure = failure;
-    status_.nowPlaying.clear();
-    setState(PlayState::Ready);
+    checkClock();
+    policy_.tick(nowMs());
+    follow();
     changed();
 }
 
-void VlcEngine::setEnabled(bool enabled)
+void VlcEngine::checkClock()
 {
-    enabled_ = enabled;
-    if (enabled)
+    // A suspended machine stops the monotonic clock, and every timer with
+    // it: only the boot-time clock says how long it slept.
+    const long long slept = sleptMs();
+    const bool gap = slept - sleptMs_ > kSleepThresholdMs;
+    sleptMs_ = slept;
+    if (!gap)
         return;
-    // A disabled player no longer reopens anything by itself.
-    if (reconnecting_)
-        stop();
-    // Nor is it enabled again: if nothing plays, libVLC's player goes (an
-    // address set later makes a new one).
-    const PlayState state = status_.playState;
-    if (state == PlayState::Undefined || state == PlayState::Stopped || state == PlayState::Ready)
-        worker_->post([side = side_] { side->release(); });
-}
-
-void VlcEngine::play()
-{
-    if (soundOutputLost_) {
-        retrySoundOutput();  // at once, rather than at the next try
-        return;
-    }
-    if (status_.playState == PlayState::Paused) {
-        setState(PlayState::Playing);
-        restartWatchdog();
-        worker_->post([side = side_, generation = generation_] { side->resume(generation); });
-        changed();
-        return;
-    }
-    if (!url_.isEmpty() && (status_.playState == PlayState::Stopped || status_.playState == PlayState::Ready))
-        setUrl(url_);
-}
-
-void VlcEngine::pause()
-{
-    if (soundOutputLost_)
-        return;  // nothing sounds; the wait goes on
-    if (status_.playState != PlayState::Playing && status_.playState != PlayState::Buffering)
-        return;
-    setState(PlayState::Paused);
-    watchdog_.stop();
-    worker_->post([side = side_, generation = generation_] { side->pause(generation); });
-    changed();
-}
-
-void VlcEngine::seek(long long timeMs)
-{
-    if (status_.seekable)
-        worker_->post([side = side_, generation = generation_, timeMs] { side->seek(generation, timeMs); });
-}
-
-void VlcEngine::setVolume(int volume)
-{
-    volume = std::clamp(volume, 0, 100);
-    status_.volume = volume;
-    worker_->post([side = side_, volume] { side->setVolume(volume); });
-    changed();
-}
-
-void VlcEngine::setMuted(bool muted)
-{
-    status_.muted = muted;
-    worker_->post([side = side_, muted] { side->setMuted(muted); });
+    policy_.clockGap(nowMs());
+    follow();
     changed();
 }

@@ -1,9 +1,10 @@
 // The libVLC engine, on the user-interface side: it keeps the state the
-// windows read and decides what happens next; its PlayerWorker makes every
-// libVLC call that can block; libVLC's callbacks only post what happened,
-// tagged with the generation of the address it belongs to, so that events
-// of a replaced address are dropped. A broadcast that drops is reopened on
-// the schedule of VlcOptions; a file on demand never starts over.
+// windows read, turns what libVLC, the byte source and the sound output
+// report into events of its PlaybackPolicy, and carries out the policy's
+// commands. Its PlayerWorker makes every libVLC call that can block;
+// libVLC's callbacks only post what happened, tagged with the generation of
+// the address it belongs to, so that events of a replaced address are
+// dropped.
 #pragma once
 
 #include <QElapsedTimer>
@@ -13,16 +14,12 @@
 
 #include "media/EngineLink.h"
 #include "media/MediaEngine.h"
-#include "media/ReconnectSchedule.h"
+#include "media/PlaybackPolicy.h"
 #include "media/VlcOptions.h"
 
 class PlayerWorker;
 class SerialWorker;
 class VlcRuntime;
-
-// How long an attempt must play without the sound output failing again to
-// count as having it back.
-inline constexpr int kSoundOutputCheckMs = 1500;
 
 class VlcEngine : public MediaEngine {
     Q_OBJECT
@@ -48,73 +45,45 @@ public:
     Q_INVOKABLE void takeEvents();
 
 private:
-    // One handler per kind of event; each says whether the display changed.
+    // Each says whether the display changed.
     bool onEvent(const VlcEvent& event);
+    bool onAttemptEvent(const VlcEvent& event);
     void onItemStarted(const VlcEvent& event);
-    void onExhausted();
-    bool onBuffering(int percent);
-    bool onPlaying();
-    bool onPaused();
-    bool onAudioFound();
-    bool onTime(long long timeMs);
-    bool onEnded(bool error);
     bool onNowPlaying(const VlcEvent& event);
-    void onAudioOutputLost();
 
-    void open(long long startAtMs = 0);  // the address again, under a new generation
-    void halt();          // silence, forget the attempt, stop the worker's player
-    void fail(PlaybackFailure failure);
-    void settle();        // playing or buffering once libVLC plays and audio was found
+    // Carries out what the policy decided, shows its state, and sets the
+    // one timer for when it wants to be asked again.
+    void follow();
+    void open(long long startAtMs);  // the address again, under a new generation
+    void halt();                     // silence, forget the attempt, stop the worker's player
     void newGeneration();
-    void setState(PlayState state) { status_.playState = state; }
+    void onWake();
+    void checkClock();
     void changed() { Q_EMIT statusChanged(); }
-    void restartWatchdog();
-    void onWatchdog();
-    void progressed();
-    bool isBroadcast() const;
-    void beginReconnecting();
-    void waitBeforeAttempt(PlaybackFailure failure);
-    void reconnectNow();
-    void endReconnecting();
-    void readRawTitle();
-    void retrySoundOutput();
-    void soundOutputBack();
-    void endSoundOutputWait();
     long long nowMs() const { return clock_.elapsed(); }
+    bool isStation() const { return content_ == PlayerContent::LiveStation; }
+
+    void startTitleWait();
+    void readRawTitle();
 
     VlcRuntime& runtime_;
     VlcOptions options_;
-    std::shared_ptr<void> owner_;
+    PlayerContent content_;
+    std::shared_ptr<void> threadsOwner_;
     std::shared_ptr<EngineLink> link_;
-    std::shared_ptr<PlayerWorker> side_;
-    std::unique_ptr<SerialWorker> worker_;
+    std::shared_ptr<PlayerWorker> playerWorker_;  // used on the worker thread only
+    std::unique_ptr<SerialWorker> workerThread_;
+    PlaybackPolicy policy_;
     QElapsedTimer clock_;
-    QTimer watchdog_;
+    QTimer wake_;        // when the policy wants to be asked again
+    QTimer clockCheck_;  // while a station plays: did the machine sleep?
+    long long sleptMs_ = 0;  // the machine's time asleep so far, as last read
     QString url_;
     PlaybackStatus status_;
     uint64_t generation_ = 0;
-    uint64_t attempt_ = 0;            // the attempt whose events count
+    uint64_t attempt_ = 0;  // the attempt whose events count
+    bool attemptSounded_ = false;
     QString attemptLocation_;
-    bool attemptIsBroadcast_ = false;      // by its scheme: mms
-    bool attemptIsPlaylistEntry_ = false;
-    bool enabled_ = true;
-    bool itemHasAudio_ = false;        // the current attempt decoded audio
-    bool addressHadAudio_ = false;     // some attempt of this address did
-    bool vlcPlaying_ = false;
-    PlaybackFailure lastFailure_ = PlaybackFailure::None;
-
-    // Reopening a broadcast that dropped.
-    bool reconnecting_ = false;
-    ReconnectSchedule schedule_;
-    QTimer reconnectPause_;
-    PlaybackFailure reconnectFailure_ = PlaybackFailure::None;  // of the latest attempt
-
-    // Waiting for the sound output to come back (a restarted sound server).
-    bool soundOutputLost_ = false;
-    long long soundOutputLostAtMs_ = 0;
-    long long resumeAtMs_ = 0;  // where a file goes on
-    QTimer soundOutputRetry_;
-    QTimer soundOutputCheck_;   // an attempt that plays this long without a new loss got it back
 
     // Reading a title libVLC could not pass on from the server.
     QTimer titleWait_;

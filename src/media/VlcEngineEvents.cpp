@@ -1,46 +1,79 @@
-// The engine's handling of what libVLC reports: one handler per kind of
-// event, each on the user-interface thread, in the order libVLC posted them.
+// The engine's handling of what libVLC, the worker and the byte source
+// report: each becomes an event of the policy, on the user-interface
+// thread, in the order they were posted.
 #include "media/VlcEngine.h"
 
 #include "media/PlayerWorker.h"
 #include "media/SerialWorker.h"
-#include "media/StreamAddress.h"
 #include "media/VlcRuntime.h"
-
 
 void VlcEngine::takeEvents()
 {
+    checkClock();
+    const PlaybackStatus before = status_;
     bool displayChanged = false;
     for (const VlcEvent& event : link_->take()) {
         if (event.generation == generation_)  // else of a replaced, stopped or given-up address
             displayChanged |= onEvent(event);
+        follow();
     }
-    if (displayChanged)
+    if (displayChanged || status_.playState != before.playState || status_.failure != before.failure)
         changed();
 }
 
 bool VlcEngine::onEvent(const VlcEvent& event)
 {
+    const long long now = nowMs();
     switch (event.kind) {
     case VlcEvent::ItemStarted: onItemStarted(event); return false;
-    case VlcEvent::Exhausted: onExhausted(); return false;
-    case VlcEvent::AudioOutputLost: onAudioOutputLost(); return false;
+    case VlcEvent::Exhausted: policy_.exhausted(now); return true;
+    case VlcEvent::AudioOutputLost: policy_.soundOutputLost(now); return true;
+    case VlcEvent::SourceAnswered: policy_.sourceAnswered(now); return false;
+    case VlcEvent::SourceBroke: policy_.sourceBroke(now); return true;
+    case VlcEvent::SourceResumed: policy_.sourceResumed(now); return true;
+    case VlcEvent::SourceComplete: policy_.sourceComplete(); return false;
+    case VlcEvent::SourceFailed:
+        policy_.sourceFailed(now, static_cast<PlaybackFailure>(event.value));
+        return true;
     default: break;
     }
     if (event.item != attempt_)
         return false;  // an attempt that already ended
+    return onAttemptEvent(event);
+}
+
+bool VlcEngine::onAttemptEvent(const VlcEvent& event)
+{
+    const long long now = nowMs();
     switch (event.kind) {
-    case VlcEvent::Opening: progressed(); return true;
-    case VlcEvent::Buffering: return onBuffering(static_cast<int>(event.number));
-    case VlcEvent::Playing: return onPlaying();
-    case VlcEvent::Paused: return onPaused();
-    case VlcEvent::AudioTrack: return onAudioFound();
-    case VlcEvent::Time: return onTime(event.value);
-    case VlcEvent::Length: status_.lengthMs = event.value; return true;
+    case VlcEvent::Opening: policy_.progressed(now); return true;
+    case VlcEvent::Buffering:
+        status_.bufferingPercent = static_cast<int>(event.number);
+        policy_.buffering(now, status_.bufferingPercent);
+        return true;
+    case VlcEvent::Playing: policy_.vlcPlaying(now); return true;
+    case VlcEvent::Paused: return false;
+    case VlcEvent::AudioTrack:
+        attemptSounded_ = true;
+        policy_.audioFound(now);
+        return true;
+    case VlcEvent::Time: {
+        // The display shows whole seconds: a time within the same second is no news for it.
+        const bool sameSecond = event.value / 1000 == status_.timeMs / 1000;
+        status_.timeMs = event.value;
+        if (event.value > 0)
+            attemptSounded_ = true;
+        policy_.time(now, event.value);
+        return !sameSecond;
+    }
+    case VlcEvent::Length:
+        status_.lengthMs = event.value;
+        policy_.length(event.value);
+        return true;
     case VlcEvent::Seekable: status_.seekable = event.value != 0; return true;
     case VlcEvent::MetaChanged:
-        worker_->post([side = side_, generation = generation_, attempt = attempt_] {
-            side->fetchTitles(generation, attempt);
+        workerThread_->post([worker = playerWorker_, generation = generation_, attempt = attempt_] {
+            worker->fetchTitles(generation, attempt);
         });
         return false;
     case VlcEvent::Title:
@@ -48,8 +81,12 @@ bool VlcEngine::onEvent(const VlcEvent& event)
             status_.title = event.text;
         return true;
     case VlcEvent::NowPlaying: return onNowPlaying(event);
-    case VlcEvent::Error: return onEnded(true);
-    case VlcEvent::EndReached: return onEnded(false);
+    case VlcEvent::Error:
+        // The log says why, for the message; never whether to go on.
+        policy_.failureSeen(runtime_.attempts().findings(attempt_).failure);
+        policy_.attemptEnded(now);
+        return true;
+    case VlcEvent::EndReached: policy_.attemptEnded(now); return true;
     default: return false;
     }
 }
@@ -58,124 +95,10 @@ void VlcEngine::onItemStarted(const VlcEvent& event)
 {
     attempt_ = event.item;
     attemptLocation_ = event.text;
-    attemptIsPlaylistEntry_ = event.value != 0;
-    attemptIsBroadcast_ = StreamAddress::isBroadcastScheme(event.text);
-    itemHasAudio_ = false;
-    vlcPlaying_ = false;
+    attemptSounded_ = false;
     status_.bufferingPercent = 0;
     status_.lengthMs = 0;  // a playlist's entry tells its own
-}
-
-void VlcEngine::onExhausted()
-{
-    if (reconnecting_) {
-        waitBeforeAttempt(lastFailure_);
-    } else if (addressHadAudio_) {
-        endSoundOutputWait();
-        halt();
-        setState(PlayState::Stopped);  // played to its end
-        changed();
-    } else {
-        fail(lastFailure_ == PlaybackFailure::None ? PlaybackFailure::NotPlayable : lastFailure_);
-    }
-}
-
-bool VlcEngine::onBuffering(int percent)
-{
-    if (percent != status_.bufferingPercent)
-        progressed();
-    status_.bufferingPercent = percent;
-    settle();
-    return true;
-}
-
-bool VlcEngine::onPlaying()
-{
-    vlcPlaying_ = true;
-    progressed();
-    settle();
-    return true;
-}
-
-bool VlcEngine::onPaused()
-{
-    if (status_.playState != PlayState::Paused) {
-        setState(PlayState::Paused);
-        watchdog_.stop();
-    }
-    return true;
-}
-
-bool VlcEngine::onAudioFound()
-{
-    itemHasAudio_ = addressHadAudio_ = true;
-    progressed();
-    settle();
-    return true;
-}
-
-bool VlcEngine::onTime(long long timeMs)
-{
-    if (timeMs != status_.timeMs)
-        progressed();
-    // The display shows whole seconds: a time within the same second, with
-    // the state unchanged, is no news for it.
-    const bool sameSecond = timeMs / 1000 == status_.timeMs / 1000;
-    const PlayState stateBefore = status_.playState;
-    status_.timeMs = timeMs;
-    if (timeMs > 0)
-        itemHasAudio_ = addressHadAudio_ = true;
-    settle();
-    return !sameSecond || status_.playState != stateBefore;
-}
-
-void VlcEngine::settle()
-{
-    // Playing only once libVLC plays and audio has been found; until then
-    // the address is still transitioning (a playlist "plays" too).
-    if (!vlcPlaying_ || !itemHasAudio_)
-        return;
-    if (soundOutputLost_) {
-        if (!soundOutputCheck_.isActive())
-            soundOutputCheck_.start();
-        return;
-    }
-    if (status_.playState == PlayState::Paused)
-        return;
-    const bool filled = status_.bufferingPercent >= 100;
-    if (reconnecting_) {
-        if (!filled)
-            return;  // still reconnecting until the stream sounds again
-        endReconnecting();
-    }
-    const bool startsPlaying = status_.playState != PlayState::Playing && filled;
-    setState(filled ? PlayState::Playing : PlayState::Buffering);
-    if (startsPlaying && status_.nowPlaying.isEmpty() && isBroadcast())
-        titleWait_.start();
-}
-
-bool VlcEngine::onEnded(bool error)
-{
-    const AttemptLog::Findings findings = runtime_.attempts().findings(attempt_);
-    if (error && findings.failure != PlaybackFailure::None && lastFailure_ != PlaybackFailure::NotFound)
-        lastFailure_ = findings.failure;
-    const bool paused = status_.playState == PlayState::Paused;
-    if (!reconnecting_ && enabled_ && itemHasAudio_ && isBroadcast() && !paused) {
-        beginReconnecting();  // the broadcast's connection ended
-        return false;
-    }
-    if (itemHasAudio_ && !isBroadcast() && findings.rangeRefused) {
-        // A file cut short that could not be resumed where it stopped: never
-        // heard again from its start.
-        fail(PlaybackFailure::NoAnswer);
-        return false;
-    }
-    const bool played = itemHasAudio_;
-    worker_->post([side = side_, generation = generation_, attempt = attempt_, played] {
-        side->advance(generation, attempt, played);
-    });
-    attempt_ = 0;  // later events of this attempt are of no interest
-    return true;
+    policy_.attemptStarted(nowMs());
 }
 
 bool VlcEngine::onNowPlaying(const VlcEvent& event)
@@ -183,7 +106,7 @@ bool VlcEngine::onNowPlaying(const VlcEvent& event)
     if (event.text.isEmpty()) {
         // libVLC had a title it could not pass on (it clears the title
         // twice as a media opens: not before it plays).
-        if (vlcPlaying_ && isBroadcast())
+        if (status_.playState == PlayState::Playing && isStation())
             readRawTitle();
         return false;
     }

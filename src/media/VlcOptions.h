@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "media/HttpFileSource.h"
+#include "media/PlaybackPolicy.h"
+
 class MediaEngine;
 
 // Receives decoded audio in place of a sound device.
@@ -22,11 +25,6 @@ public:
     virtual void audioDecoded(const MediaEngine* engine, const int16_t* samples, int count,
                               int channels, int rate) = 0;
 };
-
-// Pauses before each attempt to reopen a broadcast that dropped; the last
-// one repeats until the attempts give up.
-inline constexpr int kReconnectPausesMs[] = {1000, 2000, 4000, 8000, 15000};
-inline constexpr int kReconnectForMs = 5 * 60 * 1000;
 
 // libVLC's read-ahead buffer (KiB) for a station's stream. The buffer keeps
 // what was already played for as long as it has room, and a broadcast is
@@ -46,23 +44,16 @@ struct VlcOptions {
     std::shared_ptr<DecodedAudioSink> audioSink;
     // libVLC's network caching: what a live stream buffers before it sounds.
     int networkCachingMs = 400;
-    // With no progress for this long while opening, buffering or playing,
-    // the address counts as failed (libVLC itself has no read timeout).
-    int noProgressTimeoutMs = 12000;
-    // A broadcast that played counts as dropped when its connection ends or
-    // nothing arrives for this long; it is then reopened after each pause of
-    // the schedule in turn, for as long as the limit allows, before the
-    // address counts as failed.
-    int liveStallTimeoutMs = 15000;
-    std::vector<int> reconnectPausesMs{std::begin(kReconnectPausesMs), std::end(kReconnectPausesMs)};
-    int reconnectForMs = kReconnectForMs;
+    // When an address counts as failed, a station as stalled, and when what
+    // dropped is tried again (PlaybackPolicy).
+    PlaybackTiming timing;
+    // A file on demand over http is read by byte (HttpFileSource): its
+    // connection's timeouts and read-ahead.
+    HttpFileSource::Timing fileSource;
     // A broadcast's now-playing title that libVLC could not pass on (not
     // UTF-8) is read from the server directly, at most this often.
     int rawTitleRereadMs = 30000;
     // How long after a broadcast with titles starts without one from libVLC
     // the title is read from the server.
     int rawTitleWaitMs = 5000;
-    // How often the sound output is tried again after it went away (a
-    // sound server that restarts), for up to reconnectForMs.
-    int soundOutputRetryMs = 2000;
 };

@@ -30,6 +30,7 @@ MainForm::MainForm(Windows& windows)
 {
     PlayerSettings settings;
     settings.uiMode = UiMode::Full;
+    settings.content = PlayerContent::LiveStation;
     settings.enableContextMenu = false;
     player = createPlayer(settings);
     player->setObjectName(QStringLiteral("player"));

@@ -87,6 +87,7 @@ RecForm::RecForm(Windows& windows)
 
     PlayerSettings settings;
     settings.uiMode = UiMode::Full;
+    settings.content = PlayerContent::FileOnDemand;
     settings.enableContextMenu = false;
     settings.volume = 100;
     RecPlayer = createPlayer(settings);

@@ -31,6 +31,7 @@ WelcomeForm::WelcomeForm(Windows& windows)
 
     PlayerSettings settings;
     settings.uiMode = UiMode::Invisible;
+    settings.content = PlayerContent::LocalSound;
     settings.enableContextMenu = true;
     player = createPlayer(settings);
     player->setObjectName(QStringLiteral("player"));
