@@ -3,6 +3,7 @@
 // that changed meanwhile, first requests that fail, abort, a full buffer,
 // seeks, and real libVLC playing through it to the end.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
 #include <vlc/vlc.h>
 
 #include "fixtures/FixtureServer.h"
@@ -108,6 +110,7 @@ struct Session {
             url.toStdString(),
             [this, resumeOnBreak](const SourceEvent& event) {
                 log.add(event);
+                transferThread.store(gettid());
                 // As the engine would, but at once.
                 if (event.kind == SourceEvent::Broke && resumeOnBreak)
                     source->resume();
@@ -123,14 +126,28 @@ struct Session {
 
     ThreadSet threads;
     EventLog log;
+    std::atomic<pid_t> transferThread{0};  // the thread the listener was last called on
     std::shared_ptr<HttpFileSource> source;
 };
+
+// How many times a thread of this process went to sleep and was woken.
+qint64 wakeUps(pid_t thread)
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(thread));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(24).trimmed().toLongLong();
+    }
+    return -1;
+}
 
 // Reads a source on a thread of its own, as libVLC's input thread does:
 // open(), then read() until the end (0) or a failure (-1).
 class ReadJob {
 public:
-    explicit ReadJob(HttpFileSource& source, int pauseMs = 0, size_t chunk = 4096)
+    explicit ReadJob(HttpFileSource& source, int pauseMs = 0, size_t chunk = 4096) : source_(source)
     {
         thread_ = std::thread([this, &source, pauseMs, chunk] {
             uint64_t size = 0;
@@ -154,7 +171,12 @@ public:
             }
         });
     }
-    ~ReadJob() { thread_.join(); }
+    // A test that failed early may leave the reader waiting: abort() ends it.
+    ~ReadJob()
+    {
+        source_.abort();
+        thread_.join();
+    }
 
     bool done() const { return done_.load(); }
     // -2: open() failed; otherwise what the last read() returned (0 or -1).
@@ -182,6 +204,7 @@ private:
         result_.store(result);
         done_.store(true);
     }
+    HttpFileSource& source_;
     mutable std::mutex mutex_;
     QByteArray bytes_;
     std::atomic<ssize_t> result_{1};
@@ -189,6 +212,17 @@ private:
     std::atomic<bool> fast_{false};
     std::thread thread_;
 };
+
+// A path of its own for each data row, safe in a URL.
+QString routePath(const char* folder)
+{
+    QString tag = QString::fromUtf8(QTest::currentDataTag());
+    for (QChar& c : tag) {
+        if (!c.isLetterOrNumber())
+            c = u'-';
+    }
+    return QString::fromLatin1(folder) + u'/' + tag + QStringLiteral(".mp3");
+}
 
 FixtureServer::Route cutRoute(const QByteArray& body, Resume resume, const QByteArray& etag = {})
 {
@@ -254,10 +288,13 @@ private Q_SLOTS:
     void abortUnblocks_data();
     void abortUnblocks();
     void fullBufferIsNoStall();
+    void idleTransferSleeps_data();
+    void idleTransferSleeps();
     void seek_data();
     void seek();
     void libVlcPlaysToTheEnd_data();
     void libVlcPlaysToTheEnd();
+    void cleanupTestCase();
 
 private:
     FixtureServer server_;
@@ -280,7 +317,7 @@ void TestHttpFileSource::wholeFile()
     QFETCH(qint64, length);
     QFETCH(bool, rangesAccepted);
     const QByteArray body = patternedBody(kFileSize);
-    const QString path = QStringLiteral("/whole/%1.mp3").arg(QTest::currentDataTag());
+    const QString path = routePath("/whole");
     FixtureServer::Route route;
     route.body = body;
     route.framing = framing;
@@ -318,7 +355,7 @@ void TestHttpFileSource::cutIsNeverTheEnd()
 {
     QFETCH(Framing, framing);
     QFETCH(bool, broke);
-    const QString path = QStringLiteral("/cut-end/%1.mp3").arg(QTest::currentDataTag());
+    const QString path = routePath("/cut-end");
     FixtureServer::Route route = cutRoute(patternedBody(kFileSize), Resume::Honour);
     route.framing = framing;
     server_.setRoute(path, route);
@@ -361,7 +398,7 @@ void TestHttpFileSource::cutThenResume()
     QFETCH(QByteArray, etag);
     QFETCH(bool, rangesAccepted);
     const QByteArray body = patternedBody(kFileSize);
-    const QString path = QStringLiteral("/resume/%1.mp3").arg(QTest::currentDataTag());
+    const QString path = routePath("/resume");
     server_.setRoute(path, cutRoute(body, resume, etag));
 
     Session session(server_.url(path));
@@ -409,7 +446,7 @@ void TestHttpFileSource::resumeFindsFileChanged()
     QFETCH(QByteArray, etagAfter);
     QFETCH(qint64, sizeAfter);
     QFETCH(int, status);
-    const QString path = QStringLiteral("/changed/%1.mp3").arg(QTest::currentDataTag());
+    const QString path = routePath("/changed");
     server_.setRoute(path, cutRoute(patternedBody(kFileSize), resume, etagBefore));
 
     Session session(server_.url(path));
@@ -443,7 +480,7 @@ void TestHttpFileSource::resumeFailsThenWorks()
 {
     QFETCH(QString, outage);
     const QByteArray body = patternedBody(kFileSize);
-    const QString path = QStringLiteral("/outage/%1.mp3").arg(QTest::currentDataTag());
+    const QString path = routePath("/outage");
     server_.setRoute(path, cutRoute(body, Resume::Honour));
 
     Session session(server_.url(path));
@@ -487,7 +524,7 @@ void TestHttpFileSource::stallThenResume()
     QFETCH(Framing, framing);
     QFETCH(bool, rangesAccepted);
     const QByteArray body = patternedBody(kFileSize);
-    const QString path = QStringLiteral("/stall/%1.mp3").arg(QTest::currentDataTag());
+    const QString path = routePath("/stall");
     FixtureServer::Route route;
     route.behaviour = Behaviour::StallMidBody;
     route.body = body;
@@ -536,7 +573,7 @@ void TestHttpFileSource::firstRequestFails()
     QFETCH(Behaviour, behaviour);
     QFETCH(SourceFailure, failure);
     QFETCH(int, status);
-    const QString path = QStringLiteral("/fails/%1.mp3").arg(QTest::currentDataTag());
+    const QString path = routePath("/fails");
     FixtureServer::Route route;
     route.behaviour = behaviour;
     route.body = patternedBody(1000);
@@ -557,8 +594,9 @@ void TestHttpFileSource::firstRequestFails()
         QCOMPARE(failed.httpStatus, status);
     QCOMPARE(session.log.count(SourceEvent::Answered), 0);
     QCOMPARE(session.source->seek(0), -1);
-    // Nothing is left to do: the thread ends on its own.
-    QTRY_COMPARE_WITH_TIMEOUT(session.threads.running(), 0, scaled(2000));
+    // Nothing is left to do: the thread ends on its own (the stop flag
+    // that joinAll() sets wakes nobody).
+    QCOMPARE(session.threads.joinAll(std::chrono::milliseconds(scaled(2000))), 0);
 }
 
 void TestHttpFileSource::abortUnblocks_data()
@@ -572,7 +610,7 @@ void TestHttpFileSource::abortUnblocks_data()
 void TestHttpFileSource::abortUnblocks()
 {
     QFETCH(QString, waitingIn);
-    const QString path = QStringLiteral("/abort/%1.mp3").arg(QTest::currentDataTag());
+    const QString path = routePath("/abort");
     FixtureServer::Route route;
     route.body = patternedBody(kFileSize);
     route.stallAfterBytes = kCutAt;
@@ -601,7 +639,7 @@ void TestHttpFileSource::abortUnblocks()
     QVERIFY2(clock.elapsed() < scaled(500), qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(reader.result(), waitingIn == QLatin1String("open") ? ssize_t(-2) : ssize_t(-1));
     // The transfer thread ends promptly, and the server sees the connection go.
-    QTRY_COMPARE_WITH_TIMEOUT(session.threads.running(), 0, scaled(500));
+    QCOMPARE(session.threads.joinAll(std::chrono::milliseconds(scaled(500))), 0);
     QTRY_COMPARE_WITH_TIMEOUT(server_.openConnections(path), 0, scaled(2000));
     QCOMPARE(session.log.late(), 0);
     session.source->resume();  // after abort: nothing
@@ -642,6 +680,50 @@ void TestHttpFileSource::fullBufferIsNoStall()
     QCOMPARE(session.log.count(SourceEvent::Broke), 0);
 }
 
+void TestHttpFileSource::idleTransferSleeps_data()
+{
+    QTest::addColumn<Behaviour>("behaviour");
+    QTest::newRow("paused, buffer full") << Behaviour::File;
+    QTest::newRow("broken, waiting for resume") << Behaviour::CutMidBody;
+}
+
+// No wake-up of its own while nothing can be done: the program's wake-ups
+// per second are measured.
+void TestHttpFileSource::idleTransferSleeps()
+{
+    QFETCH(Behaviour, behaviour);
+    const QString path = routePath("/idle");
+    FixtureServer::Route route = cutRoute(patternedBody(kFileSize), Resume::Honour);
+    route.behaviour = behaviour;
+    server_.setRoute(path, route);
+    HttpFileSource::Timing timing = quickTiming();
+    timing.bufferBytes = 32 * 1024;
+    // curl's one-shot timers of a new connection (its connect timeout, the
+    // 200 ms of happy eyeballs) each wake the thread once: kept short here
+    // and let pass before counting.
+    timing.connectTimeoutMs = 300;
+
+    Session session(server_.url(path), timing);
+    uint64_t size = 0;
+    QCOMPARE(session.source->open(&size), 0);
+    if (behaviour == Behaviour::CutMidBody) {
+        // Read the cut part, so that the source waits for resume() only.
+        std::vector<unsigned char> buffer(4096);
+        while (session.source->position() < kCutAt)
+            QVERIFY(session.source->read(buffer.data(), buffer.size()) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(session.log.count(SourceEvent::Broke), 1, scaled(5000));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(session.source->received() >= 16 * 1024, scaled(5000));
+    }
+    QTest::qWait(timing.connectTimeoutMs + 100);  // curl's timers and the last bytes are past
+    const qint64 before = wakeUps(session.transferThread.load());
+    QVERIFY(before >= 0);
+    QTest::qWait(1000);
+    const qint64 woken = wakeUps(session.transferThread.load()) - before;
+    QVERIFY2(woken <= 1, qPrintable(QString::number(woken)));
+    QVERIFY(session.source->received() < kFileSize);
+}
+
 void TestHttpFileSource::seek_data()
 {
     QTest::addColumn<Framing>("framing");
@@ -667,7 +749,7 @@ void TestHttpFileSource::seek()
     QFETCH(QString, range);
     QFETCH(bool, secondSeekOk);
     const QByteArray body = patternedBody(kFileSize);
-    const QString path = QStringLiteral("/seek/%1.mp3").arg(QTest::currentDataTag());
+    const QString path = routePath("/seek");
     FixtureServer::Route route;
     route.body = body;
     route.framing = framing;
@@ -766,6 +848,13 @@ void TestHttpFileSource::libVlcPlaysToTheEnd()
         const double ratio = double(played.samples.load()) / double(wholeToneSamples_);
         QVERIFY2(ratio > 0.98 && ratio < 1.02, qPrintable(QString::number(ratio)));
     }
+}
+
+void TestHttpFileSource::cleanupTestCase()
+{
+    // The runtime's threads (the one that made libVLC's instance) are joined.
+    if (VlcRuntime* runtime = VlcRuntime::existing())
+        runtime->shutdown(std::chrono::milliseconds(scaled(5000)));
 }
 
 QTEST_GUILESS_MAIN(TestHttpFileSource)

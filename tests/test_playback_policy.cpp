@@ -91,7 +91,7 @@ QString run(PlayerContent content, const QString& script)
         else if (name == QLatin1String("exhausted")) policy.exhausted(now);
         else if (name == QLatin1String("seen")) policy.failureSeen(failureNamed(argument));
         else if (name == QLatin1String("answered")) policy.sourceAnswered(now);
-        else if (name == QLatin1String("broke")) policy.sourceBroke(now);
+        else if (name == QLatin1String("broke")) policy.sourceBroke(now, argument.isEmpty() ? 1000 : argument.toLongLong());
         else if (name == QLatin1String("resumed")) policy.sourceResumed(now);
         else if (name == QLatin1String("complete")) policy.sourceComplete();
         else if (name == QLatin1String("srcfail")) policy.sourceFailed(now, failureNamed(argument));
@@ -220,6 +220,11 @@ void TestPlaybackPolicy::decides_data()
                    "tick@16515 resumed@16530"
         << "open@0 -> Open =9; sound@300 -> =3; broke@12500 -> ResumeSource =11; ?@12520 -> wake@14510; "
            "tick@14510 -> ResumeSource; tick@16515 -> ResumeSource; resumed@16530 -> =3";
+    QTest::newRow("file cut before a sound was heard: asked again")
+        << file << "open@0 answered@50 broke@60:64000 resumed@70 sound@300"
+        << "open@0 -> Open =9; broke@60:64000 -> ResumeSource =11; resumed@70 -> =9; sound@300 -> =3";
+    QTest::newRow("file answered and then sent nothing: no answer")
+        << file << "open@0 answered@50 broke@8050:0" << "open@0 -> Open =9; broke@8050:0 -> Halt =10 NoAnswer";
     QTest::newRow("file ended by libVLC before all its bytes came")
         << file << "open@0 answered@50 sound@300 time@13000:13000 end@13100"
         << "open@0 -> Open =9; sound@300 -> =3; end@13100 -> Halt =10 ConnectionLost@13000";
@@ -335,7 +340,7 @@ void TestPlaybackPolicy::fileRetriesForTwoMinutes()
     policy.audioFound(20);
     policy.buffering(20, 100);
     policy.time(13000, 12800);
-    policy.sourceBroke(13000);
+    policy.sourceBroke(13000, 200'000);
     int asked = 0;
     long long lastAskedAt = 13000;
     QList<long long> pauses;
@@ -345,7 +350,7 @@ void TestPlaybackPolicy::fileRetriesForTwoMinutes()
                 if (asked++ > 0)
                     pauses << now - lastAskedAt;
                 lastAskedAt = now;
-                policy.sourceBroke(now);  // refused at once
+                policy.sourceBroke(now, 200'000);  // refused at once
             }
         }
         const std::optional<long long> at = policy.wakeAt();

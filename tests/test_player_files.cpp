@@ -16,11 +16,12 @@ Q_DECLARE_METATYPE(FixtureServer::Resume)
 
 namespace {
 
-// 20 s of MP3: long enough to be cut part-way and to outlast a small buffer.
+// 10 s of MP3 (160 KB): longer than what is read ahead of the player here,
+// so that a cut comes while it plays.
 QByteArray longFile()
 {
     const QByteArray five = fixtureAudio("stream.mp3");
-    return five + five + five + five;
+    return five + five;
 }
 
 constexpr qint64 kSamplesPerSecond = 44100 * 2;
@@ -43,8 +44,9 @@ private:
     std::unique_ptr<MediaEngine> makeEngine() const
     {
         VlcOptions options = tap->vlcOptions();
-        // A small read-ahead, so that a 20 s file does not fit in it.
+        // A small read-ahead (6 s in all), so that the file does not fit in it.
         options.fileSource.bufferBytes = 32 * 1024;
+        options.fileReadAheadKiB = 64;
         options.fileSource.stallTimeoutMs = 3000;
         PlayerSettings settings;
         settings.content = PlayerContent::FileOnDemand;
@@ -83,7 +85,7 @@ qint64 TestPlayerFiles::wholeFileSamples()
     auto engine = makeEngine();
     engine->setUrl(serve(QStringLiteral("/whole.mp3"), FixtureServer::Behaviour::File,
                          FixtureServer::Framing::Length));
-    if (QTest::qWaitFor([&] { return engine->playState() == PlayState::Stopped; }, scaled(40000)))
+    if (QTest::qWaitFor([&] { return engine->playState() == PlayState::Stopped; }, scaled(30000)))
         wholeSamples_ = tap->samples(engine.get());
     return wholeSamples_;
 }
@@ -100,13 +102,13 @@ void TestPlayerFiles::playsToItsEnd()
 {
     QFETCH(FixtureServer::Framing, framing);
     const qint64 whole = wholeFileSamples();
-    QVERIFY2(whole > 18 * kSamplesPerSecond, "the whole file played");
+    QVERIFY2(whole > 9 * kSamplesPerSecond, "the whole file played");
     auto engine = makeEngine();
     StateLog log(*engine);
     const QString path = QStringLiteral("/end-%1.mp3").arg(int(framing));
     engine->setUrl(serve(path, FixtureServer::Behaviour::File, framing));
     QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(40000));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(30000));
     QVERIFY(!log.states.contains(PlayState::Reconnecting));
     QVERIFY(!log.states.contains(PlayState::Ready));
     // All of it, once: within a tenth of a second of a whole play.
@@ -146,7 +148,8 @@ void TestPlayerFiles::cutGoesOnFromItsByte()
         QVERIFY(!log.states.contains(PlayState::Stopped));
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(40000));
+    QTRY_VERIFY2_WITH_TIMEOUT(engine->playState() == PlayState::Stopped, qPrintable(playerStatusText(engine->status())),
+                              scaled(30000));
     QVERIFY(!log.states.contains(PlayState::Ready));
     // Asked again from the byte where it broke, never from the start.
     const QStringList ranges = server->ranges(path);
@@ -179,7 +182,7 @@ void TestPlayerFiles::serverAwayIsWaitedFor()
     QCOMPARE(server->requestCount(path), requestsWhileAway);  // refused: nothing reached it
     server->setListening(true);
     QTRY_VERIFY_WITH_TIMEOUT(server->requestCount(path) > requestsWhileAway, scaled(3000));
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(40000));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(30000));
     QCOMPARE(server->ranges(path).last(), QStringLiteral("bytes=100000-"));
     QVERIFY2(qAbs(tap->samples(engine.get()) - whole) < kSamplesPerSecond / 10,
              qPrintable(QStringLiteral("%1 against %2").arg(tap->samples(engine.get())).arg(whole)));
@@ -201,7 +204,7 @@ void TestPlayerFiles::pauseOutlastsTheConnection()
     server->dropConnections(path);
     QTRY_COMPARE_WITH_TIMEOUT(server->openConnections(path), 0, scaled(3000));
     engine->play();
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(40000));
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(30000));
     QVERIFY2(server->ranges(path).size() >= 2, "asked again for the rest");
     QVERIFY(server->ranges(path).last() != QStringLiteral("bytes=0-"));
     QVERIFY2(qAbs(tap->samples(engine.get()) - whole) < kSamplesPerSecond / 10,

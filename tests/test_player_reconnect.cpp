@@ -36,8 +36,8 @@ private Q_SLOTS:
     void attemptsEndAtOnce();
     void attemptsGiveUpAfterTheLimit_data();
     void attemptsGiveUpAfterTheLimit();
-    void fileOnDemandNeverReconnects_data();
-    void fileOnDemandNeverReconnects();
+    void fileNamedByAStationEndsAtItsEnd_data();
+    void fileNamedByAStationEndsAtItsEnd();
 
 private:
     // Short pauses; a stall counts after 3 s (the machine may be loaded).
@@ -293,23 +293,20 @@ void TestPlayerReconnect::attemptsGiveUpAfterTheLimit()
     QCOMPARE(server->requestCount(path), asked);
 }
 
-void TestPlayerReconnect::fileOnDemandNeverReconnects_data()
+void TestPlayerReconnect::fileNamedByAStationEndsAtItsEnd_data()
 {
     QTest::addColumn<int>("behaviour");
     QTest::addColumn<bool>("dropMidBody");
     QTest::addColumn<PlayState>("state");
     QTest::addColumn<PlaybackFailure>("failure");
     using B = FixtureServer::Behaviour;
+    // A file with a length that a station's player is given (a playlist may
+    // name one) ends at its end. A file on demand that is cut or stalls is
+    // asked for again from its byte: test_player_files.
     QTest::newRow("plays to its end") << int(B::File) << false << PlayState::Stopped << PlaybackFailure::None;
-    // libVLC reports a file cut short like its end: the listener heard what
-    // came, and the recitation window moves on as after any end.
-    QTest::newRow("server drops mid-body") << int(B::Trickle) << true << PlayState::Stopped
-                                           << PlaybackFailure::None;
-    QTest::newRow("server stalls mid-body") << int(B::StallMidBody) << false << PlayState::Ready
-                                            << PlaybackFailure::NoAnswer;
 }
 
-void TestPlayerReconnect::fileOnDemandNeverReconnects()
+void TestPlayerReconnect::fileNamedByAStationEndsAtItsEnd()
 {
     QFETCH(int, behaviour);
     QFETCH(bool, dropMidBody);

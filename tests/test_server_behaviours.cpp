@@ -72,43 +72,48 @@ void addFileRows()
     QTest::addColumn<PlaybackFailure>("failure");
     QTest::addColumn<QStringList>("ranges");  // of the requests after the first
     QTest::addColumn<bool>("heardWhole");     // every sample of the file, once
+    QTest::addColumn<bool>("reconnects");     // the display said it was reconnecting
 
     const QStringList none;
+    // Asked again from some byte past 0, as often as the short schedule allows.
+    const QStringList again = {QStringLiteral("*")};
     QTest::newRow("with Content-Length")
-        << toneRoute(B::File, Framing::Length) << PlayState::Stopped << PlaybackFailure::None << none << true;
+        << toneRoute(B::File, Framing::Length) << PlayState::Stopped << PlaybackFailure::None << none << true
+        << false;
     QTest::newRow("no length, closed at its end")
         << toneRoute(B::File, Framing::CloseDelimited) << PlayState::Stopped << PlaybackFailure::None << none
-        << true;
+        << true << false;
     QTest::newRow("chunked")
-        << toneRoute(B::File, Framing::Chunked) << PlayState::Stopped << PlaybackFailure::None << none << true;
+        << toneRoute(B::File, Framing::Chunked) << PlayState::Stopped << PlaybackFailure::None << none << true
+        << false;
     QTest::newRow("cut, resumed from the byte it stopped at")
         << toneRoute(B::CutMidBody, Framing::Length) << PlayState::Stopped << PlaybackFailure::None
-        << QStringList{resumeRange} << true;
-    QTest::newRow("cut, resume answered from the start (200)")
-        << toneRoute(B::CutMidBody, Framing::Length, Resume::IgnoreRange) << PlayState::Ready
-        << PlaybackFailure::NoAnswer << QStringList{resumeRange} << false;
-    QTest::newRow("cut, resume refused (416)")
+        << QStringList{resumeRange} << true << true;
+    QTest::newRow("cut, resume answered from the start (200): the part heard is skipped")
+        << toneRoute(B::CutMidBody, Framing::Length, Resume::IgnoreRange) << PlayState::Stopped
+        << PlaybackFailure::None << QStringList{resumeRange} << true << true;
+    QTest::newRow("cut, resume refused (416): the file changed")
         << toneRoute(B::CutMidBody, Framing::Length, Resume::Refuse) << PlayState::Ready
-        << PlaybackFailure::NoAnswer << QStringList{resumeRange} << false;
+        << PlaybackFailure::FileChanged << QStringList{resumeRange} << false << true;
+    // A chunked body that lacks its last chunk is cut, not ended.
+    QTest::newRow("chunked, cut, resumed")
+        << toneRoute(B::CutMidBody, Framing::Chunked) << PlayState::Stopped << PlaybackFailure::None
+        << QStringList{resumeRange} << true << true;
     QTest::newRow("no length, stalls")
-        << toneRoute(B::StallMidBody, Framing::CloseDelimited) << PlayState::Ready << PlaybackFailure::NoAnswer
-        << none << false;
+        << toneRoute(B::StallMidBody, Framing::CloseDelimited) << PlayState::Ready
+        << PlaybackFailure::ConnectionLost << again << false << true;
     QTest::newRow("chunked, stalls")
-        << toneRoute(B::StallMidBody, Framing::Chunked) << PlayState::Ready << PlaybackFailure::NoAnswer << none
-        << false;
-    // Neither HTTP/1.0 nor libVLC (which takes a chunked body that lacks its
-    // last chunk for a whole one) tells these from an end: what arrived is
-    // heard, and the file is not asked for again.
+        << toneRoute(B::StallMidBody, Framing::Chunked) << PlayState::Ready << PlaybackFailure::ConnectionLost
+        << again << false << true;
+    // HTTP/1.0 without a length cannot tell a cut from the end: what
+    // arrived is heard, and the file is not asked for again.
     QTest::newRow("no length, cut")
         << toneRoute(B::CutMidBody, Framing::CloseDelimited) << PlayState::Stopped << PlaybackFailure::None
-        << none << false;
-    QTest::newRow("chunked, cut")
-        << toneRoute(B::CutMidBody, Framing::Chunked) << PlayState::Stopped << PlaybackFailure::None << none
-        << false;
+        << none << false << false;
 }
 
-// A stall or a failure shows within this of the request: the file's
-// no-progress limit (12 s) and the time to notice it.
+// A stall or a failure shows within this of the request: the stall (3 s
+// here), the attempts to go on (3 s here) and the time to notice them.
 constexpr int kEndBoundMs = 15000;
 
 }  // namespace
@@ -145,6 +150,9 @@ void TestServerBehaviours::initTestCase()
 {
     VlcOptions options = tap_->vlcOptions();
     options.timing.stationPlan = {300, 1000, {600}, 60000};
+    // A file that stays broken gives up after 3 s here, not 2 minutes.
+    options.timing.filePlan = {300, 1000, {600}, 3000};
+    options.fileSource.stallTimeoutMs = 3000;
     engines_ = vlcEngineFactory(options);
 }
 
@@ -155,6 +163,12 @@ void TestServerBehaviours::checkRequests(const QString& path, const QStringList&
     // The first request asks for the whole file (libVLC says "bytes=0-"),
     // never for it again.
     QVERIFY2(ranges.first().isEmpty() || ranges.first() == QLatin1String("bytes=0-"), qPrintable(ranges.first()));
+    if (laterRanges == QStringList{QStringLiteral("*")}) {
+        QVERIFY2(ranges.size() >= 2, "asked again");
+        for (const QString& range : ranges.mid(1))
+            QVERIFY2(range.startsWith(QLatin1String("bytes=")) && range != QLatin1String("bytes=0-"), qPrintable(range));
+        return;
+    }
     QCOMPARE(ranges.mid(1), laterRanges);
 }
 
@@ -176,9 +190,12 @@ void TestServerBehaviours::fileThroughTheEngine()
     QFETCH(PlaybackFailure, failure);
     QFETCH(QStringList, ranges);
     QFETCH(bool, heardWhole);
+    QFETCH(bool, reconnects);
     const QString path = serve(route);
 
-    auto engine = engines_(PlayerSettings{});
+    PlayerSettings settings;
+    settings.content = PlayerContent::FileOnDemand;
+    auto engine = engines_(settings);
     StateLog log(*engine);
     QElapsedTimer clock;
     clock.start();
@@ -189,7 +206,7 @@ void TestServerBehaviours::fileThroughTheEngine()
     QVERIFY2(clock.elapsed() <= scaled(kEndBoundMs), qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
     QCOMPARE(engine->playState(), endState);
     QCOMPARE(engine->status().failure, failure);
-    QVERIFY(!log.states.contains(PlayState::Reconnecting));
+    QCOMPARE(log.states.contains(PlayState::Reconnecting), reconnects);
     QCOMPARE(log.states.count(PlayState::Stopped) + log.states.count(PlayState::Ready), 1);
     checkRequests(path, ranges);
     checkHeard(engine.get(), heardWhole);
@@ -203,6 +220,7 @@ void TestServerBehaviours::fileThroughRec()
     QFETCH(PlaybackFailure, failure);
     QFETCH(QStringList, ranges);
     QFETCH(bool, heardWhole);
+    QFETCH(bool, reconnects);
 
     Hosts hosts = testHosts();
     hosts.archive = server_.hostPort();
@@ -223,7 +241,7 @@ void TestServerBehaviours::fileThroughRec()
     QTRY_COMPARE_WITH_TIMEOUT(rec.Command4->text(), RecForm::playCaption, scaled(kEndBoundMs + 5000));
     QVERIFY(rec.List1->isEnabled());
     QVERIFY(log.states.contains(endState));
-    QVERIFY(!log.states.contains(PlayState::Reconnecting));
+    QCOMPARE(log.states.contains(PlayState::Reconnecting), reconnects);
     QCOMPARE(engine.status().failure, failure);
     checkRequests(path, ranges);
     checkHeard(&engine, heardWhole);
@@ -236,9 +254,8 @@ void TestServerBehaviours::stationThatDrops_data()
     QTest::newRow("icy-br") << stationRoute(0, true) << true;
     QTest::newRow("titles every 8000 bytes") << stationRoute(8000, true) << true;
     QTest::newRow("titles every 32000 bytes, no icy-br") << stationRoute(32000, false) << true;
-    // Nothing in the answer says broadcast: it is taken for a file served
-    // without a length, which ended.
-    QTest::newRow("no ICY headers") << stationRoute(0, false) << false;
+    // Nothing in the answer says broadcast: the window knows it plays a station.
+    QTest::newRow("no ICY headers") << stationRoute(0, false) << true;
 }
 
 void TestServerBehaviours::stationThatDrops()

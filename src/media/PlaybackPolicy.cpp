@@ -250,7 +250,7 @@ void PlaybackPolicy::sourceAnswered(long long now)
     noteLife(now);
 }
 
-void PlaybackPolicy::sourceBroke(long long now)
+void PlaybackPolicy::sourceBroke(long long now, long long offset)
 {
     bySource_ = true;
     sourceBroken_ = true;
@@ -261,8 +261,8 @@ void PlaybackPolicy::sourceBroke(long long now)
         scheduleNextAttempt(now);
         return;
     }
-    if (phase_ == Phase::Opening && !addressHadAudio_) {
-        // Nothing heard yet: the server answered and then sent nothing.
+    if (phase_ == Phase::Opening && offset == 0) {
+        // The server answered and then sent nothing at all.
         fail(PlaybackFailure::NoAnswer);
         return;
     }
@@ -276,8 +276,9 @@ void PlaybackPolicy::sourceResumed(long long now)
     if (phase_ == Phase::Reconnecting) {
         nextAttemptAt_.reset();
         attemptInFlight_ = false;
-        phase_ = Phase::Sounding;
-        shown_ = PlayState::Playing;
+        // Back where it was: sounding, or still opening if nothing was heard yet.
+        phase_ = addressHadAudio_ ? Phase::Sounding : Phase::Opening;
+        shown_ = addressHadAudio_ ? PlayState::Playing : PlayState::Transitioning;
     }
 }
 

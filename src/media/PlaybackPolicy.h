@@ -78,7 +78,7 @@ public:
 
     // A file's byte source.
     void sourceAnswered(long long now);
-    void sourceBroke(long long now);
+    void sourceBroke(long long now, long long offset);  // offset: the next byte wanted
     void sourceResumed(long long now);
     void sourceComplete();
     void sourceFailed(long long now, PlaybackFailure why);

@@ -12,7 +12,8 @@
 PlayerWorker::PlayerWorker(VlcRuntime& runtime, std::shared_ptr<EngineLink> link, const VlcOptions& options,
                            const PlayerSettings& settings)
     : runtime_(runtime), link_(std::move(link)), networkCachingMs_(options.networkCachingMs),
-      content_(settings.content), sourceTiming_(options.fileSource), volume_(settings.volume),
+      content_(settings.content), sourceTiming_(options.fileSource),
+      fileReadAheadKiB_(options.fileReadAheadKiB), volume_(settings.volume),
       muted_(settings.mute)
 {
 }
@@ -123,7 +124,10 @@ VlcEvent sourceEventOf(uint64_t generation, const SourceEvent& happened)
     VlcEvent event = VlcEvent::of(generation, 0, VlcEvent::SourceAnswered);
     switch (happened.kind) {
     case SourceEvent::Answered: event.kind = VlcEvent::SourceAnswered; break;
-    case SourceEvent::Broke: event.kind = VlcEvent::SourceBroke; break;
+    case SourceEvent::Broke:
+        event.kind = VlcEvent::SourceBroke;
+        event.value = happened.offset;
+        break;
     case SourceEvent::Resumed: event.kind = VlcEvent::SourceResumed; break;
     case SourceEvent::Complete: event.kind = VlcEvent::SourceComplete; break;
     case SourceEvent::Failed: {
@@ -162,8 +166,11 @@ PlayerWorker::Candidate PlayerWorker::fileByByte(uint64_t generation, const QStr
     // No content type comes with the bytes: the file's own demuxer is
     // named, so that libVLC does not load every one it has to probe them
     // (the program's files on demand are MP3).
-    if (file.media)
+    if (file.media) {
         libvlc_media_add_option(file.media, ":demux=es,any");
+        const std::string readAhead = ":prefetch-buffer-size=" + std::to_string(fileReadAheadKiB_);
+        libvlc_media_add_option(file.media, readAhead.c_str());
+    }
     return file;
 }
 

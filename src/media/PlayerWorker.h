@@ -69,6 +69,7 @@ private:
     int networkCachingMs_;
     PlayerContent content_;
     HttpFileSource::Timing sourceTiming_;
+    int fileReadAheadKiB_;
     int volume_;
     bool muted_;
     libvlc_media_player_t* player_ = nullptr;

@@ -29,7 +29,7 @@ bool VlcEngine::onEvent(const VlcEvent& event)
     case VlcEvent::Exhausted: policy_.exhausted(now); return true;
     case VlcEvent::AudioOutputLost: policy_.soundOutputLost(now); return true;
     case VlcEvent::SourceAnswered: policy_.sourceAnswered(now); return false;
-    case VlcEvent::SourceBroke: policy_.sourceBroke(now); return true;
+    case VlcEvent::SourceBroke: policy_.sourceBroke(now, event.value); return true;
     case VlcEvent::SourceResumed: policy_.sourceResumed(now); return true;
     case VlcEvent::SourceComplete: policy_.sourceComplete(); return false;
     case VlcEvent::SourceFailed:

@@ -50,6 +50,10 @@ struct VlcOptions {
     // A file on demand over http is read by byte (HttpFileSource): its
     // connection's timeouts and read-ahead.
     HttpFileSource::Timing fileSource;
+    // What libVLC itself reads ahead of such a file (KiB), besides the
+    // source's buffer: without a limit it would pull a whole surah into
+    // memory at once.
+    int fileReadAheadKiB = 256;
     // A broadcast's now-playing title that libVLC could not pass on (not
     // UTF-8) is read from the server directly, at most this often.
     int rawTitleRereadMs = 30000;
