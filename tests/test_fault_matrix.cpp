@@ -261,7 +261,9 @@ void FaultMatrix::fault_data()
         << Fault::NeverAnswers << Place::Rec << F::NoAnswer << Sound::Silent << silent;
     QTest::newRow("headers, then nothing")
         << Fault::HeadersThenNothing << Place::Rec << F::NoAnswer << Sound::Silent << silent;
-    QTest::newRow("stalls mid-body") << Fault::StallsMidBody << Place::Rec << F::NoAnswer << Sound::Either << silent;
+    // Asked again from its byte until the (here shortened) schedule gives up.
+    QTest::newRow("stalls mid-body") << Fault::StallsMidBody << Place::Rec << F::ConnectionLost << Sound::Either
+                                     << silent;
     QTest::newRow("random bytes as audio/mpeg")
         << Fault::RandomBytes << Place::Rec << F::NotPlayable << Sound::Silent << quick;
     QTest::newRow("0-byte file") << Fault::EmptyFile << Place::Rec << F::NotPlayable << Sound::Silent << quick;
@@ -297,7 +299,11 @@ void FaultMatrix::fault()
     if (QTest::currentTestFailed())
         return;
     auto tap = std::make_shared<AudioTap>();
-    TestApp app(hostsFor(server, fault), vlcEngineFactory(tap->vlcOptions()));
+    VlcOptions options = tap->vlcOptions();
+    // A file that stays broken is asked for again for 4 s here, not 2 minutes.
+    options.timing.filePlan = {2000, 4000, {2000}, 4000};
+    options.fileSource.stallTimeoutMs = 3000;
+    TestApp app(hostsFor(server, fault), vlcEngineFactory(options));
     app.context.programDir = programDir.path();  // read by the splash when it is created
     Windows& forms = *app.forms;
 

@@ -196,7 +196,15 @@ void TestPlayerFiles::pauseOutlastsTheConnection()
     QVERIFY(whole > 0);
     auto engine = makeEngine();
     const QString path = QStringLiteral("/paused.mp3");
-    engine->setUrl(serve(path, FixtureServer::Behaviour::File, FixtureServer::Framing::Length));
+    // Paced at twice its bitrate, so that its connection is still open when
+    // the pause comes (loopback's buffers would take a small file at once).
+    FixtureServer::Route route;
+    route.behaviour = FixtureServer::Behaviour::Trickle;
+    route.body = longFile();
+    route.contentType = "audio/mpeg";
+    route.bytesPerSecond = 32000;
+    server->setRoute(path, route);
+    engine->setUrl(server->url(path));
     QTRY_VERIFY_WITH_TIMEOUT(tap->samples(engine.get()) > 3 * kSamplesPerSecond, scaled(10000));
     engine->pause();
     QCOMPARE(engine->playState(), PlayState::Paused);
@@ -205,7 +213,10 @@ void TestPlayerFiles::pauseOutlastsTheConnection()
     QTRY_COMPARE_WITH_TIMEOUT(server->openConnections(path), 0, scaled(3000));
     engine->play();
     QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(30000));
+    // Asked again from a byte past 0 (this server answers with the whole
+    // file, and the part already heard is skipped).
     QVERIFY2(server->ranges(path).size() >= 2, "asked again for the rest");
+    QVERIFY(server->ranges(path).last().startsWith(QLatin1String("bytes=")));
     QVERIFY(server->ranges(path).last() != QStringLiteral("bytes=0-"));
     QVERIFY2(qAbs(tap->samples(engine.get()) - whole) < kSamplesPerSecond / 10,
              qPrintable(QStringLiteral("%1 against %2").arg(tap->samples(engine.get())).arg(whole)));

@@ -334,49 +334,47 @@ void TestPlayerParts::findingsOfAnAttempt_data()
 {
     QTest::addColumn<Transcript>("transcript");
     QTest::addColumn<PlaybackFailure>("failure");
-    QTest::addColumn<bool>("broadcast");
     QTest::addColumn<bool>("carriesTitles");
-    QTest::addColumn<bool>("rangeRefused");
     const auto None = PlaybackFailure::None;
 
-    QTest::newRow("opened, nothing said yet") << Transcript{opens(kLocation)} << None << false << false << false;
+    QTest::newRow("opened, nothing said yet") << Transcript{opens(kLocation)} << None << false;
 
     // Broadcasts, by the newer http module's answer head.
     QTest::newRow("answer with icy-br")
         << Transcript{opens(kLocation), requestFrom("bytes=0-"),
                       response({"HTTP/1.0 200 OK", "Content-Type: audio/mpeg", "icy-br: 128"})}
-        << None << true << false << false;
+        << None << false;
     QTest::newRow("answer with icy-metaint")
         << Transcript{opens(kLocation),
                       response({"HTTP/1.0 200 OK", "Content-Type: audio/mpeg", "icy-metaint: 8000"})}
-        << None << true << true << false;
+        << None << true;
     QTest::newRow("answer with an ICY status line")
         << Transcript{opens(kLocation), response({"ICY 200 OK", "Content-Type: audio/mpeg"})}
-        << None << true << false << false;
+        << None << false;
     QTest::newRow("header names in capitals")
         << Transcript{opens(kLocation), response({"HTTP/1.1 200 OK", "ICY-METAINT: 16000"})}
-        << None << true << true << false;
+        << None << true;
     QTest::newRow("a file's answer")
         << Transcript{opens(kLocation),
                       response({"HTTP/1.1 200 OK", "Content-Type: audio/mpeg", "Content-Length: 1000000",
                                 "Server: icy-like/1.0"})}
-        << None << false << false << false;
+        << None << false;
 
     // Broadcasts, by the older http module's lines (the newer one hands an
     // ICY stream over to it as icyx://, on the same access object).
     QTest::newRow("Icy-Name") << Transcript{opens(kLocation), debug("Icy-Name: %s", {QByteArray("Fixture")})}
-                              << None << true << false << false;
+                              << None << false;
     QTest::newRow("Meta-Info icy-br")
         << Transcript{opens(kLocation), debug("Meta-Info: %s: %s", {QByteArray("icy-br"), QByteArray("128")})}
-        << None << true << false << false;
+        << None << false;
     QTest::newRow("Meta-Info of a file")
         << Transcript{opens(kLocation),
                       debug("Meta-Info: %s: %s", {QByteArray("Content-Type"), QByteArray("audio/mpeg")})}
-        << None << false << false << false;
+        << None << false;
     QTest::newRow("Icy-MetaInt") << Transcript{opens(kLocation), debug("Icy-MetaInt: %s", {QByteArray("8000")})}
-                                 << None << true << true << false;
+                                 << None << true;
     QTest::newRow("ICY answer code")
-        << Transcript{opens(kLocation), debug("ICY answer code %d", {200})} << None << true << false << false;
+        << Transcript{opens(kLocation), debug("ICY answer code %d", {200})} << None << false;
     QTest::newRow("station handed to the older module")
         << Transcript{opens(kLocation),
                       requestFrom("bytes=0-"),
@@ -389,81 +387,51 @@ void TestPlayerParts::findingsOfAnAttempt_data()
                       debug("Icy-Name: %s", {QByteArray("X")}),
                       debug("Icy-MetaInt: %s", {QByteArray("16000")}),
                       line(LIBVLC_WARNING, kAccess, "ICY metaint=%d", {16000})}
-        << None << true << true << false;
-
-    // A resume part-way through a file.
-    QTest::newRow("resume granted (206)")
-        << Transcript{opens(kLocation), requestFrom("bytes=32391-"),
-                      response({"HTTP/1.1 206 Partial Content", "Content-Range: bytes 32391-99999/100000"})}
-        << None << false << false << false;
-    QTest::newRow("resume answered with the whole file (200)")
-        << Transcript{opens(kLocation), requestFrom("bytes=32391-"),
-                      response({"HTTP/1.1 200 OK", "Content-Length: 100000"})}
-        << None << false << false << true;
-    QTest::newRow("resume refused (416)")
-        << Transcript{opens(kLocation), requestFrom("bytes=32391-"),
-                      response({"HTTP/1.1 416 Range Not Satisfiable", "Content-Range: bytes */100000"})}
-        << None << false << false << true;
-    QTest::newRow("from the start is no resume")
-        << Transcript{opens(kLocation), requestFrom("bytes=0-"), response({"HTTP/1.1 200 OK"})}
-        << None << false << false << false;
-    QTest::newRow("no range at all")
-        << Transcript{opens(kLocation),
-                      request({"GET /station.mp3 HTTP/1.1", "Host: 127.0.0.1:8000"}),
-                      response({"HTTP/1.1 200 OK"})}
-        << None << false << false << false;
-    QTest::newRow("a resume asked again from the start")
-        << Transcript{opens(kLocation), requestFrom("bytes=32391-"), requestFrom("bytes=0-"),
-                      response({"HTTP/1.1 200 OK"})}
-        << None << false << false << false;
-    QTest::newRow("a refusal is not undone by a later grant")
-        << Transcript{opens(kLocation), requestFrom("bytes=32391-"), response({"HTTP/1.1 200 OK"}),
-                      requestFrom("bytes=40000-"), response({"HTTP/1.1 206 Partial Content"})}
-        << None << false << false << true;
+        << None << true;
 
     // Why an attempt failed, from the errors both modules log.
     QTest::newRow("404") << Transcript{opens(kLocation), error("HTTP %d error", {404})}
-                         << PlaybackFailure::NotFound << false << false << false;
+                         << PlaybackFailure::NotFound << false;
     QTest::newRow("410") << Transcript{opens(kLocation), error("HTTP %d error", {410})}
-                         << PlaybackFailure::NotFound << false << false << false;
+                         << PlaybackFailure::NotFound << false;
     QTest::newRow("500") << Transcript{opens(kLocation), error("HTTP %d error", {500})}
-                         << PlaybackFailure::Unreachable << false << false << false;
+                         << PlaybackFailure::Unreachable << false;
     QTest::newRow("416 of an empty file") << Transcript{opens(kLocation), error("HTTP %d error", {416})}
-                                          << PlaybackFailure::NotPlayable << false << false << false;
+                                          << PlaybackFailure::NotPlayable << false;
     QTest::newRow("404, both modules")
         << Transcript{opens(kLocation), error("HTTP %d error", {404}), debug("HTTP answer code %d", {404}),
                       error("error: %s", {QByteArray("HTTP/1.1 404 Not Found")})}
-        << PlaybackFailure::NotFound << false << false << false;
+        << PlaybackFailure::NotFound << false;
     QTest::newRow("older module's 503 alone")
         << Transcript{opens(kLocation), error("error: %s", {QByteArray("HTTP/1.0 503 Service Unavailable")})}
-        << PlaybackFailure::Unreachable << false << false << false;
+        << PlaybackFailure::Unreachable << false;
     QTest::newRow("refused, both modules")
         << Transcript{opens(kLocation), debug("connection failed"), error("HTTP connection failure"),
                       error("connection failed: %s", {QByteArray("Connection refused")}),
                       error("cannot connect to %s:%d", {QByteArray("127.0.0.1"), 1})}
-        << PlaybackFailure::Unreachable << false << false << false;
+        << PlaybackFailure::Unreachable << false;
     QTest::newRow("cannot connect") << Transcript{opens(kLocation),
                                                   error("cannot connect to %s:%d", {QByteArray("127.0.0.1"), 1})}
-                                    << PlaybackFailure::Unreachable << false << false << false;
+                                    << PlaybackFailure::Unreachable << false;
     QTest::newRow("unknown host")
         << Transcript{opens(kLocation), error("cannot resolve %s: %s", {QByteArray("nowhere.example"),
                                                                         QByteArray("Name or service not known")})}
-        << PlaybackFailure::Unreachable << false << false << false;
+        << PlaybackFailure::Unreachable << false;
     QTest::newRow("redirected in a loop")
         << Transcript{opens(kLocation), error("too many redirections")}
-        << PlaybackFailure::Unreachable << false << false << false;
+        << PlaybackFailure::Unreachable << false;
     QTest::newRow("a warning counts as well")
         << Transcript{opens(kLocation), line(LIBVLC_WARNING, kAccess, "cannot connect to %s:%d",
                                              {QByteArray("127.0.0.1"), 1})}
-        << PlaybackFailure::Unreachable << false << false << false;
+        << PlaybackFailure::Unreachable << false;
     QTest::newRow("not found kept over a later unreachable")
         << Transcript{opens(kLocation), error("HTTP %d error", {404}),
                       error("cannot connect to %s:%d", {QByteArray("127.0.0.1"), 1})}
-        << PlaybackFailure::NotFound << false << false << false;
+        << PlaybackFailure::NotFound << false;
     QTest::newRow("unreachable replaced by a later not found")
         << Transcript{opens(kLocation), error("cannot connect to %s:%d", {QByteArray("127.0.0.1"), 1}),
                       error("HTTP %d error", {404})}
-        << PlaybackFailure::NotFound << false << false << false;
+        << PlaybackFailure::NotFound << false;
 
     // What is not about the attempt, or not evidence.
     QTest::newRow("messages of an unknown object")
@@ -471,15 +439,15 @@ void TestPlayerParts::findingsOfAnAttempt_data()
                       response({"HTTP/1.0 200 OK", "icy-metaint: 8000"}, kOtherObject),
                       line(LIBVLC_ERROR, kOtherObject, "HTTP %d error", {404}),
                       line(LIBVLC_DEBUG, kOtherObject, "Icy-Name: %s", {QByteArray("Fixture")})}
-        << None << false << false << false;
+        << None << false;
     QTest::newRow("messages before the access opened")
         << Transcript{error("HTTP %d error", {404}), debug("Icy-MetaInt: %s", {QByteArray("8000")}),
                       opens(kLocation)}
-        << None << false << false << false;
+        << None << false;
     QTest::newRow("an access opened for another location")
         << Transcript{opens("http://127.0.0.1:8000/other.mp3"), error("HTTP %d error", {404}),
                       debug("Icy-MetaInt: %s", {QByteArray("8000")})}
-        << None << false << false << false;
+        << None << false;
     QTest::newRow("debug and notice messages of other kinds")
         << Transcript{opens(kLocation),
                       debug("HTTP %d error", {404}),
@@ -488,16 +456,14 @@ void TestPlayerParts::findingsOfAnAttempt_data()
                       debug("%s", {QByteArray("incoming response:\nICY 200 OK\r\n\r\n")}),
                       line(LIBVLC_NOTICE, kAccess, "cannot connect to %s:%d", {QByteArray("127.0.0.1"), 1}),
                       line(LIBVLC_NOTICE, kAccess, "%s", {QByteArray("Icy-Name: Fixture")})}
-        << None << false << false << false;
+        << None << false;
 }
 
 void TestPlayerParts::findingsOfAnAttempt()
 {
     QFETCH(Transcript, transcript);
     QFETCH(PlaybackFailure, failure);
-    QFETCH(bool, broadcast);
     QFETCH(bool, carriesTitles);
-    QFETCH(bool, rangeRefused);
 
     AttemptLog log;
     const uint64_t attempt = log.begin(kLocation.toStdString());
@@ -505,9 +471,7 @@ void TestPlayerParts::findingsOfAnAttempt()
         feed(log, message);
     const AttemptLog::Findings found = log.findings(attempt);
     QCOMPARE(QByteArray(nameOf(found.failure)), QByteArray(nameOf(failure)));
-    QCOMPARE(found.broadcast, broadcast);
     QCOMPARE(found.carriesTitles, carriesTitles);
-    QCOMPARE(found.rangeRefused, rangeRefused);
 }
 
 void TestPlayerParts::secondAttemptAtOneLocation_data()
@@ -535,18 +499,16 @@ void TestPlayerParts::secondAttemptAtOneLocation()
 
     const AttemptLog::Findings ofFirst = log.findings(first);
     QCOMPARE(QByteArray(nameOf(ofFirst.failure)), QByteArray("NotFound"));
-    QVERIFY(!ofFirst.broadcast);
     QVERIFY(!ofFirst.carriesTitles);
     const AttemptLog::Findings ofSecond = log.findings(second);
     QCOMPARE(QByteArray(nameOf(ofSecond.failure)), QByteArray("Unreachable"));
-    QVERIFY(ofSecond.broadcast);
     QVERIFY(ofSecond.carriesTitles);
 
     // A late message of the first attempt's object, when it is another one,
     // still belongs to the first attempt.
     if (secondAccess != kAccess) {
-        feed(log, debug("Icy-Name: %s", {QByteArray("Fixture")}));
-        QVERIFY(log.findings(first).broadcast);
+        feed(log, debug("Icy-MetaInt: %s", {QByteArray("8000")}));
+        QVERIFY(log.findings(first).carriesTitles);
         QCOMPARE(QByteArray(nameOf(log.findings(second).failure)), QByteArray("Unreachable"));
     }
 }
@@ -582,11 +544,11 @@ void TestPlayerParts::attemptsAtOneLocationTogether()
     feed(log, opens(kLocation, 0x1000));
     feed(log, opens(kLocation, 0x2000));
     feed(log, line(LIBVLC_ERROR, 0x1000, "HTTP %d error", {404}));
-    feed(log, response({"HTTP/1.0 200 OK", "icy-br: 128"}, 0x2000));
+    feed(log, response({"HTTP/1.0 200 OK", "icy-metaint: 8000"}, 0x2000));
     QCOMPARE(QByteArray(nameOf(log.findings(first).failure)), QByteArray("NotFound"));
-    QVERIFY(!log.findings(first).broadcast);
+    QVERIFY(!log.findings(first).carriesTitles);
     QCOMPARE(QByteArray(nameOf(log.findings(second).failure)), QByteArray("None"));
-    QVERIFY(log.findings(second).broadcast);
+    QVERIFY(log.findings(second).carriesTitles);
 }
 
 void TestPlayerParts::endedAttemptTakesNoObject()
@@ -599,12 +561,11 @@ void TestPlayerParts::endedAttemptTakesNoObject()
     const uint64_t next = log.begin(kLocation.toStdString());
     feed(log, opens(kLocation, 0x3000));
     feed(log, response({"HTTP/1.0 200 OK", "icy-metaint: 16000"}, 0x3000));
-    QVERIFY(!log.findings(stopped).broadcast);
-    QVERIFY(log.findings(next).broadcast);
+    QVERIFY(!log.findings(stopped).carriesTitles);
     QVERIFY(log.findings(next).carriesTitles);
     // What an ended attempt found stays readable.
     log.end(next);
-    QVERIFY(log.findings(next).broadcast);
+    QVERIFY(log.findings(next).carriesTitles);
 }
 
 // ---- StreamAddress -------------------------------------------------------------

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void attemptsEndAtOnce();
     void attemptsGiveUpAfterTheLimit_data();
     void attemptsGiveUpAfterTheLimit();
+    void playAfterPause_data();
+    void playAfterPause();
     void fileNamedByAStationEndsAtItsEnd_data();
     void fileNamedByAStationEndsAtItsEnd();
 
@@ -291,6 +293,38 @@ void TestPlayerReconnect::attemptsGiveUpAfterTheLimit()
     const int asked = server->requestCount(path);
     QVERIFY(letAudioPlay(2.0));
     QCOMPARE(server->requestCount(path), asked);
+}
+
+void TestPlayerReconnect::playAfterPause_data()
+{
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<bool>("rejoins");
+    // Here a station paused for more than 1 s is joined live again.
+    QTest::newRow("short pause: goes on") << 200 << false;
+    QTest::newRow("long pause: joined live") << 1500 << true;
+}
+
+void TestPlayerReconnect::playAfterPause()
+{
+    QFETCH(int, pauseMs);
+    QFETCH(bool, rejoins);
+    const QString path = QStringLiteral("/paused-live-%1.mp3").arg(pauseMs);
+    serveLive(path);
+    VlcOptions options = shortOptions();
+    options.timing.liveResumeWithinMs = 1000;
+    auto engine = vlcEngineFactory(options)(PlayerSettings{});
+    QVERIFY(playLive(*engine, server->url(path)));
+    engine->pause();
+    QCOMPARE(engine->playState(), PlayState::Paused);
+    QElapsedTimer paused;
+    paused.start();
+    QTest::qWaitFor([&] { return paused.elapsed() >= pauseMs; }, pauseMs + 1000);  // the pause itself
+    const int requests = server->requestCount(path);
+    engine->play();
+    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(8000));
+    const qint64 heard = tap->nonSilentSamples(engine.get());
+    QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > heard + 4410, scaled(5000));
+    QCOMPARE(server->requestCount(path), rejoins ? requests + 1 : requests);
 }
 
 void TestPlayerReconnect::fileNamedByAStationEndsAtItsEnd_data()

@@ -138,7 +138,8 @@ private:
         return path;
     }
     void checkRequests(const QString& path, const QStringList& laterRanges);
-    void checkHeard(const MediaEngine* engine, bool heardWhole);
+    // heardSome: something must have been heard, at least.
+    void checkHeard(const MediaEngine* engine, bool heardWhole, bool heardSome);
 
     FixtureServer server_;
     std::shared_ptr<AudioTap> tap_ = std::make_shared<AudioTap>();
@@ -172,14 +173,14 @@ void TestServerBehaviours::checkRequests(const QString& path, const QStringList&
     QCOMPARE(ranges.mid(1), laterRanges);
 }
 
-void TestServerBehaviours::checkHeard(const MediaEngine* engine, bool heardWhole)
+void TestServerBehaviours::checkHeard(const MediaEngine* engine, bool heardWhole, bool heardSome)
 {
     const qint64 samples = tap_->samples(engine);
     // Never more than the file holds: nothing was heard twice.
     QVERIFY2(samples <= kToneSamples, qPrintable(QStringLiteral("%1 samples").arg(samples)));
     if (heardWhole)
         QVERIFY2(samples >= kToneSamples - kFrameSlack, qPrintable(QStringLiteral("%1 samples").arg(samples)));
-    else
+    else if (heardSome)
         QVERIFY(tap_->nonSilentSamples(engine) > 0);
 }
 
@@ -200,7 +201,9 @@ void TestServerBehaviours::fileThroughTheEngine()
     QElapsedTimer clock;
     clock.start();
     engine->setUrl(server_.url(path));
-    QTRY_VERIFY_WITH_TIMEOUT(log.states.contains(PlayState::Playing), scaled(8000));
+    // A file changed on the server may be found so before a sound is heard.
+    QTRY_VERIFY_WITH_TIMEOUT(log.states.contains(PlayState::Playing) || log.states.contains(PlayState::Ready),
+                             scaled(8000));
     QTRY_VERIFY_WITH_TIMEOUT(engine->playState() == PlayState::Stopped || engine->playState() == PlayState::Ready,
                              scaled(kEndBoundMs + 5000));
     QVERIFY2(clock.elapsed() <= scaled(kEndBoundMs), qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
@@ -209,7 +212,7 @@ void TestServerBehaviours::fileThroughTheEngine()
     QCOMPARE(log.states.contains(PlayState::Reconnecting), reconnects);
     QCOMPARE(log.states.count(PlayState::Stopped) + log.states.count(PlayState::Ready), 1);
     checkRequests(path, ranges);
-    checkHeard(engine.get(), heardWhole);
+    checkHeard(engine.get(), heardWhole, endState == PlayState::Stopped);
     QCOMPARE(server_.icyRequests(path), 0);  // a file's title is never read from its server
 }
 
@@ -236,7 +239,8 @@ void TestServerBehaviours::fileThroughRec()
     rec.Command4->click();
     QCOMPARE(rec.ReallyURL->text(), server_.url(path));
     StateLog log(engine);  // from here on, after the Play branch's own stop
-    QTRY_VERIFY_WITH_TIMEOUT(log.states.contains(PlayState::Playing), scaled(8000));
+    QTRY_VERIFY_WITH_TIMEOUT(log.states.contains(PlayState::Playing) || log.states.contains(PlayState::Ready),
+                             scaled(8000));
     // Back to Idle by the watch, once the player reports the end.
     QTRY_COMPARE_WITH_TIMEOUT(rec.Command4->text(), RecForm::playCaption, scaled(kEndBoundMs + 5000));
     QVERIFY(rec.List1->isEnabled());
@@ -244,7 +248,7 @@ void TestServerBehaviours::fileThroughRec()
     QCOMPARE(log.states.contains(PlayState::Reconnecting), reconnects);
     QCOMPARE(engine.status().failure, failure);
     checkRequests(path, ranges);
-    checkHeard(&engine, heardWhole);
+    checkHeard(&engine, heardWhole, endState == PlayState::Stopped);
 }
 
 void TestServerBehaviours::stationThatDrops_data()

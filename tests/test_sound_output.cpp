@@ -57,7 +57,10 @@ void TestSoundOutput::initTestCase()
 
 std::unique_ptr<MediaEngine> TestSoundOutput::playUntilHeard(const VlcOptions& options, const QString& path)
 {
-    auto engine = vlcEngineFactory(options)(PlayerSettings{});
+    // What the window would say it plays.
+    PlayerSettings settings;
+    settings.content = path == QLatin1String("/surah.mp3") ? PlayerContent::FileOnDemand : PlayerContent::LiveStation;
+    auto engine = vlcEngineFactory(options)(settings);
     if (!sound_.startRecording())
         return nullptr;
     engine->setUrl(server_.url(path));

@@ -25,7 +25,7 @@ uint64_t AttemptLog::begin(const std::string& location)
     std::lock_guard lock(mutex_);
     if (attempts_.size() >= kKeptAttempts)
         attempts_.pop_front();
-    attempts_.push_back({++counter_, location, {}, false, false, false});
+    attempts_.push_back({++counter_, location, {}, false, false});
     return counter_;
 }
 
@@ -91,11 +91,9 @@ AttemptLog::Attempt* AttemptLog::attemptOf(uint64_t objectId)
 void AttemptLog::logged(int level, uint64_t objectId, const char* format, va_list args)
 {
     // Messages that matter: the address an access object opens, the HTTP
-    // requests and answers (debug; libVLC's two http modules word them
-    // differently), and the access errors that follow.
-    static constexpr const char* ofInterest[] = {
-        "creating access", "incoming response", "outgoing request", "Icy-", "Meta-Info", "ICY answer",
-    };
+    // answers (debug; libVLC's two http modules word them differently), and
+    // the access errors that follow.
+    static constexpr const char* ofInterest[] = {"creating access", "incoming response", "Icy-MetaInt"};
     bool interesting = level >= LIBVLC_WARNING;
     for (const char* prefix : ofInterest)
         interesting = interesting || std::strncmp(format, prefix, std::strlen(prefix)) == 0;
@@ -134,51 +132,20 @@ std::optional<std::string> headerValue(const char* message, const char* name)
     return std::nullopt;
 }
 
-bool hasIcyHeader(const char* message)
-{
-    for (const char* line = message; line && *line; line = std::strchr(line, '\n') ? std::strchr(line, '\n') + 1 : nullptr) {
-        if (startsWithNoCase(line, "icy-"))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void AttemptLog::note(Attempt& attempt, const char* text)
 {
     Findings& findings = attempt.findings;
-    // A broadcast's server says so in its answer's icy-* headers (or its
-    // status line), whichever of libVLC's http modules reads it.
+    // A station that sends titles inside its stream says so in its answer
+    // (icy-metaint), whichever of libVLC's http modules reads it.
     if (std::strncmp(text, "incoming response:", 18) == 0) {
-        const char* answer = text + 18;
-        while (*answer == '\n')
-            ++answer;
-        if (std::strncmp(answer, "ICY ", 4) == 0 || hasIcyHeader(answer))
-            findings.broadcast = true;
-        if (headerValue(answer, "icy-metaint"))
+        if (headerValue(text + 18, "icy-metaint"))
             findings.carriesTitles = true;
-        int status = 0;
-        std::sscanf(answer, "%*s %d", &status);
-        // A resume part-way through the file that was not granted: libVLC
-        // then ends the file where the connection was cut.
-        if (attempt.resumeRequested && status != 206)
-            findings.rangeRefused = true;
-        attempt.resumeRequested = false;
-        return;
-    }
-    if (std::strncmp(text, "outgoing request:", 17) == 0) {
-        const std::optional<std::string> range = headerValue(text + 17, "Range");
-        attempt.resumeRequested = range && range->rfind("bytes=0-", 0) != 0;
         return;
     }
     if (startsWithNoCase(text, "Icy-MetaInt")) {
-        findings.broadcast = findings.carriesTitles = true;
-        return;
-    }
-    if (startsWithNoCase(text, "Icy-") || startsWithNoCase(text, "Meta-Info: icy-") ||
-        std::strncmp(text, "ICY answer", 10) == 0) {
-        findings.broadcast = true;
+        findings.carriesTitles = true;
         return;
     }
 

@@ -1,8 +1,11 @@
 // What libVLC's log says about each attempt at an address: why it failed
-// (libVLC's events only say that it did) and whether the server answered as
-// a broadcast does (ICY headers). Each attempt has a number of its own, so
-// that two players, or two attempts at one address, never take each other's
-// answers. Thread-safe: the log arrives on libVLC's threads.
+// (libVLC's events only say that it did), for the message the display
+// shows, and whether the station sends titles inside its stream, for
+// reading one libVLC could not pass on. Never whether to go on: that is
+// the policy's, from what the window says it plays. Each attempt has a
+// number of its own, so that two players, or two attempts at one address,
+// never take each other's answers. Thread-safe: the log arrives on
+// libVLC's threads.
 #pragma once
 
 #include <cstdarg>
@@ -18,9 +21,7 @@ class AttemptLog {
 public:
     struct Findings {
         PlaybackFailure failure = PlaybackFailure::None;
-        bool broadcast = false;    // the server sent icy-name, icy-br, icy-metaint...
-        bool carriesTitles = false;  // ... and icy-metaint: titles come inside the stream
-        bool rangeRefused = false;   // a resume at a byte offset was not granted
+        bool carriesTitles = false;  // the server sent icy-metaint: titles come inside the stream
     };
 
     // A new attempt at `location` (as libVLC will name it); returns its number.
@@ -38,7 +39,6 @@ private:
         uint64_t number = 0;
         std::string location;
         Findings findings;
-        bool resumeRequested = false;  // the last request asked for the file from a byte past 0
         bool bound = false;            // an access object of libVLC's is known to be this attempt's
         bool ended = false;            // libVLC opens nothing more for it
     };
