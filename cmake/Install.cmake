@@ -56,9 +56,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://zelmiran.example/")
 # What the program loads at run time and dpkg-shlibdeps cannot see: Qt's
 # platform plugins, libVLC's plugins (http, mms, playlists, MP3, the audio
-# outputs), and a font with Arabic glyphs.
+# outputs), libcurl (loaded when a surah is first played), and a font with
+# Arabic glyphs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6widgets6, libqt6dbus6, qt6-qpa-plugins, libvlc5, vlc-plugin-base, fonts-noto-core")
+  "libqt6widgets6, libqt6dbus6, qt6-qpa-plugins, libvlc5, vlc-plugin-base, libcurl3-gnutls, fonts-noto-core")
 # The download button hands the address to the desktop's opener.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 find_program(ZELMIRAN_DPKG_SHLIBDEPS dpkg-shlibdeps)

@@ -101,7 +101,7 @@ deb)
   [ "$(field Version)" = 1.0.0.0 ] || fail "version $(field Version)"
   [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture $(field Architecture)"
   depends=$(field Depends)
-  for pkg in libqt6widgets6 libqt6dbus6 qt6-qpa-plugins libvlc5 vlc-plugin-base fonts-noto-core; do
+  for pkg in libqt6widgets6 libqt6dbus6 qt6-qpa-plugins libvlc5 vlc-plugin-base libcurl3-gnutls fonts-noto-core; do
     grep -qE "(^|, )$pkg( |,|$)" <<<"$depends" || fail "Depends lacks $pkg: $depends"
   done
   # Every package it depends on is a real Debian package, installed here.

@@ -27,20 +27,6 @@ constexpr int kFileSeconds = 40;
 constexpr int kLiveSeconds = 2 * kMarkCount;
 const QString kReconnectingText = QStringLiteral("جارٍ إعادة الاتصال…");
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QList<qint64> consecutive(qint64 first, qsizetype count)
-{
-    QList<qint64> seconds;
-    for (qsizetype i = 0; i < count; ++i)
-        seconds.append(first + i);
-    return seconds;
-}
-
 QString describe(const MarkReader::Results& marks)
 {
     QStringList heard;
@@ -140,7 +126,7 @@ void TestRealServerRows::initTestCase()
     const QString fileMarks = positionMarkedMp3(kFileSeconds);
     const QString liveMarks = positionMarkedMp3(kLiveSeconds);
     QVERIFY(!fileMarks.isEmpty() && !liveMarks.isEmpty());
-    const QByteArray bytes = fileBytes(fileMarks);
+    const QByteArray bytes = positionMarkedMp3Bytes(kFileSeconds);
     fileSize = bytes.size();
     QVERIFY(fileSize > kFileSeconds * 16000 * 9 / 10);
     QVERIFY(icecast->addFile(kFilePath.mid(1), bytes));
@@ -217,7 +203,7 @@ void TestRealServerRows::surahCutByARestartPlaysOn()
     QVERIFY2(marks.repeated.isEmpty(), qPrintable(describe(marks)));
     QVERIFY2(marks.skipped.isEmpty(), qPrintable(describe(marks)));
     QVERIFY2(marks.heard.size() >= kFileSeconds - 1, qPrintable(describe(marks)));
-    QCOMPARE(marks.heard, consecutive(0, marks.heard.size()));
+    QCOMPARE(marks.heard, consecutiveSeconds(0, marks.heard.size()));
     if (awayMs < 5000)
         QVERIFY2(marks.silentSeconds <= 0.5, qPrintable(describe(marks)));
 

@@ -120,20 +120,6 @@ bool looksLikeMp3(const QByteArray& bytes)
     return false;
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QList<qint64> consecutive(qint64 first, qsizetype count)
-{
-    QList<qint64> seconds;
-    for (qsizetype i = 0; i < count; ++i)
-        seconds.append(first + i);
-    return seconds;
-}
-
 }  // namespace
 
 class TestRealServers : public QObject {
@@ -174,7 +160,7 @@ void TestRealServers::initTestCase()
     liveMp3 = positionMarkedMp3(kLiveSeconds);
     QVERIFY(!fileMarks.isEmpty() && !liveMp3.isEmpty());
     qInfo("marked MP3s ready after %lld ms", clock.elapsed());
-    fileMp3 = fileBytes(fileMarks);
+    fileMp3 = positionMarkedMp3Bytes(kFileSeconds);
     QVERIFY(fileMp3.size() > kFileSeconds * 16000 * 9 / 10);
     QVERIFY(icecast->addFile(kFilePath, fileMp3));
     clock.restart();
@@ -372,7 +358,7 @@ void TestRealServers::checkMarksOfEngine(const QString& url, bool fromTheStart)
                      }())
                          .join(u' ')),
           marks.soundSeconds, marks.silentSeconds, marks.unclearWindows);
-    QCOMPARE(marks.heard, consecutive(marks.heard.first(), marks.heard.size()));
+    QCOMPARE(marks.heard, consecutiveSeconds(marks.heard.first(), marks.heard.size()));
     if (fromTheStart)
         QCOMPARE(marks.heard.first(), 0);
     QVERIFY(marks.repeated.isEmpty());

@@ -3,7 +3,6 @@
 // input thread reads, and a request by byte range where a connection broke.
 #include "media/HttpFileSource.h"
 
-#include <curl/curl.h>
 #include <vlc/vlc.h>
 
 #include <algorithm>
@@ -16,20 +15,27 @@
 #include <thread>
 #include <vector>
 
+#include "media/CurlLibrary.h"
 #include "media/ThreadSet.h"
 
 namespace {
 
+// libcurl, once loaded (runTransfers() checks that it is, before any call).
+const CurlLibrary& curl()
+{
+    return *curlLibrary();
+}
+
 using Clock = std::chrono::steady_clock;
 
 struct EasyCleanup {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 struct MultiCleanup {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { curl().multi_cleanup(multi); }
 };
 struct ListCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
@@ -37,14 +43,8 @@ using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
 
 // The poll's wait when nothing is due: no wake-up of our own while a
 // transfer is paused or the source waits for resume(); curl's own timers
-// (connecting) and curl_multi_wakeup() still end it at once.
+// (connecting) and curl().multi_wakeup() still end it at once.
 constexpr int kIdleWaitMs = 24 * 60 * 60 * 1000;
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -141,7 +141,7 @@ struct SourceState {
     void wake()
     {
         if (multi)
-            curl_multi_wakeup(multi);
+            curl().multi_wakeup(multi);
     }
 
     // If-Range needs a strong validator: a weak ETag would never match.
@@ -219,7 +219,7 @@ struct Transfer {
     ~Transfer()
     {
         if (multi && easy)
-            curl_multi_remove_handle(multi, easy.get());
+            curl().multi_remove_handle(multi, easy.get());
     }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -250,9 +250,9 @@ struct Transfer {
     {
         evaluated = true;
         long status = 0;
-        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        curl().easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
         curl_off_t contentLength = -1;
-        curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &contentLength);
+        curl().easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &contentLength);
         long long rangeFirst = -1;
         long long rangeTotal = -1;
         const bool hasRange = status == 206 && parseContentRange(contentRange, rangeFirst, rangeTotal);
@@ -412,29 +412,29 @@ std::unique_ptr<Transfer> newTransfer(State& state, std::vector<SourceEvent>& ev
     transfer->generation = state.generation;
     transfer->from = state.dataEnd();
     transfer->first = !state.answered;
-    transfer->easy.reset(curl_easy_init());
+    transfer->easy.reset(curl().easy_init());
     CURL* easy = transfer->easy.get();
     if (!easy)
         return nullptr;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Zelmiran/1.0");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(state.timing.connectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl().easy_setopt(easy, CURLOPT_USERAGENT, "Zelmiran/1.0");
+    curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(state.timing.connectTimeoutMs));
+    curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl().easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl().easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     if (transfer->from > 0) {
         const std::string range = std::to_string(transfer->from) + "-";
-        curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());  // curl copies it
+        curl().easy_setopt(easy, CURLOPT_RANGE, range.c_str());  // curl copies it
         const std::string validator = state.validator();
         if (!validator.empty()) {
-            transfer->headers.reset(curl_slist_append(nullptr, ("If-Range: " + validator).c_str()));
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
+            transfer->headers.reset(curl().slist_append(nullptr, ("If-Range: " + validator).c_str()));
+            curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
         }
     }
     return transfer;
@@ -464,7 +464,7 @@ void transferDone(Transfer& transfer, CURLcode result)
         return;
     }
     long status = 0;
-    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (!transfer.evaluated && status > 0)
         transfer.evaluate();  // an answer with no body
     if (transfer.finished)
@@ -509,7 +509,13 @@ void runTransfers(const std::shared_ptr<SourceState>& statePointer, const std::s
                   const HttpFileSource::Listener& listener, const std::atomic<bool>& stop)
 {
     State& state = *statePointer;
-    MultiHandle multi(curl_multi_init());
+    if (!curlLibrary()) {
+        std::vector<SourceEvent> failed(1);
+        failed.front().kind = SourceEvent::Failed;
+        failed.front().failure = SourceFailure::Unreachable;
+        deliver(state, listener, failed);
+    }
+    MultiHandle multi(curlLibrary() ? curl().multi_init() : nullptr);
     {
         std::lock_guard lock(state.mutex);
         state.multi = multi.get();
@@ -550,15 +556,15 @@ void runTransfers(const std::shared_ptr<SourceState>& statePointer, const std::s
         dropped.reset();
         if (transfer && !transfer->multi) {
             transfer->multi = multi.get();
-            curl_multi_add_handle(multi.get(), transfer->easy.get());
+            curl().multi_add_handle(multi.get(), transfer->easy.get());
         }
         if (unpause)
-            curl_easy_pause(transfer->easy.get(), CURLPAUSE_CONT);  // may hand over the held bytes at once
+            curl().easy_pause(transfer->easy.get(), CURLPAUSE_CONT);  // may hand over the held bytes at once
 
         int running = 0;
-        curl_multi_perform(multi.get(), &running);
+        curl().multi_perform(multi.get(), &running);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        while (CURLMsg* message = curl().multi_info_read(multi.get(), &left)) {
             if (message->msg != CURLMSG_DONE || !transfer || message->easy_handle != transfer->easy.get())
                 continue;
             std::lock_guard lock(state.mutex);
@@ -587,7 +593,7 @@ void runTransfers(const std::shared_ptr<SourceState>& statePointer, const std::s
         deliver(state, listener, events);
         if (transfer && transfer->finished)
             continue;  // dropped at the top of the loop, at once
-        curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+        curl().multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
     }
     {
         std::lock_guard lock(state.mutex);
@@ -607,7 +613,6 @@ struct HttpFileSource::State : SourceState {
 HttpFileSource::HttpFileSource(std::string url, Listener listener, Timing timing)
     : state_(std::make_shared<State>(timing)), url_(std::move(url)), listener_(std::move(listener)), timing_(timing)
 {
-    initCurlOnce();
 }
 
 HttpFileSource::~HttpFileSource() { abort(); }

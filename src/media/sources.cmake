@@ -17,4 +17,5 @@ target_sources(zelmiran_core PRIVATE
   media/StationText.h media/StationText.cpp
   media/IcyTitleReader.h media/IcyTitleReader.cpp
   media/HttpFileSource.h media/HttpFileSource.cpp
+  media/CurlLibrary.h media/CurlLibrary.cpp
 )
