@@ -26,12 +26,25 @@ QByteArray longFile()
 
 constexpr qint64 kSamplesPerSecond = 44100 * 2;
 
+// The file paced at twice its bitrate, so that its connection is still open
+// when the test breaks it (loopback's buffers would take it all at once).
+FixtureServer::Route pacedRoute()
+{
+    FixtureServer::Route route;
+    route.behaviour = FixtureServer::Behaviour::Trickle;
+    route.body = longFile();
+    route.contentType = "audio/mpeg";
+    route.bytesPerSecond = 32000;
+    return route;
+}
+
 }  // namespace
 
 class TestPlayerFiles : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void cleanup() { server->setListening(true); }  // after a case that failed while the server was away
     void playsToItsEnd_data();
     void playsToItsEnd();
     void cutGoesOnFromItsByte_data();
@@ -162,18 +175,18 @@ void TestPlayerFiles::cutGoesOnFromItsByte()
 
 void TestPlayerFiles::serverAwayIsWaitedFor()
 {
-    // Cut part-way, the server away for 5 s: the display says it is
-    // reconnecting, and the file goes on within 3 s of the server's return.
+    // The server goes away part-way, for 5 s: the display says it is
+    // reconnecting, and the file goes on within 3 s of the server's return,
+    // with nothing heard twice or lost.
     const qint64 whole = wholeFileSamples();
     QVERIFY(whole > 0);
     auto engine = makeEngine();
     const QString path = QStringLiteral("/away.mp3");
-    const QString url = serve(path, FixtureServer::Behaviour::CutMidBody, FixtureServer::Framing::Length,
-                              FixtureServer::Resume::Honour, 100'000);
-    server->setListening(true);
-    engine->setUrl(url);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
+    server->setRoute(path, pacedRoute());
+    engine->setUrl(server->url(path));
+    QTRY_VERIFY_WITH_TIMEOUT(tap->samples(engine.get()) > kSamplesPerSecond, scaled(10000));
     server->setListening(false);
+    server->dropConnections(path);
     QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Reconnecting, scaled(10000));
     QCOMPARE(playerStatusText(engine->status()), QStringLiteral("جارٍ إعادة الاتصال…"));
     const int requestsWhileAway = server->requestCount(path);
@@ -183,7 +196,10 @@ void TestPlayerFiles::serverAwayIsWaitedFor()
     server->setListening(true);
     QTRY_VERIFY_WITH_TIMEOUT(server->requestCount(path) > requestsWhileAway, scaled(3000));
     QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Stopped, scaled(30000));
-    QCOMPARE(server->ranges(path).last(), QStringLiteral("bytes=100000-"));
+    // Asked again from a byte past 0 (this server answers with the whole
+    // file, and the part already received is skipped).
+    QVERIFY(server->ranges(path).last().startsWith(QLatin1String("bytes=")));
+    QVERIFY(server->ranges(path).last() != QStringLiteral("bytes=0-"));
     QVERIFY2(qAbs(tap->samples(engine.get()) - whole) < kSamplesPerSecond / 10,
              qPrintable(QStringLiteral("%1 against %2").arg(tap->samples(engine.get())).arg(whole)));
 }
@@ -196,14 +212,7 @@ void TestPlayerFiles::pauseOutlastsTheConnection()
     QVERIFY(whole > 0);
     auto engine = makeEngine();
     const QString path = QStringLiteral("/paused.mp3");
-    // Paced at twice its bitrate, so that its connection is still open when
-    // the pause comes (loopback's buffers would take a small file at once).
-    FixtureServer::Route route;
-    route.behaviour = FixtureServer::Behaviour::Trickle;
-    route.body = longFile();
-    route.contentType = "audio/mpeg";
-    route.bytesPerSecond = 32000;
-    server->setRoute(path, route);
+    server->setRoute(path, pacedRoute());
     engine->setUrl(server->url(path));
     QTRY_VERIFY_WITH_TIMEOUT(tap->samples(engine.get()) > 3 * kSamplesPerSecond, scaled(10000));
     engine->pause();

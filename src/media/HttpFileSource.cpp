@@ -113,6 +113,7 @@ struct SourceState {
     std::thread::id transferThread;
     bool ended = false;  // the transfer thread is gone
     Phase phase = Phase::Running;
+    SourceFailure failure = SourceFailure::None;  // once Failed: why
     bool answered = false;
     bool resuming = false;  // resume() asked; Resumed not sent yet
     bool completeSent = false;
@@ -157,6 +158,7 @@ struct SourceState {
         if (phase == Phase::Failed)
             return;
         phase = Phase::Failed;
+        failure = why;
         SourceEvent event;
         event.kind = SourceEvent::Failed;
         event.failure = why;
@@ -732,6 +734,12 @@ long long HttpFileSource::position() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->readPos;
+}
+
+SourceFailure HttpFileSource::failure() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->failure;
 }
 
 long long HttpFileSource::received() const

@@ -87,6 +87,9 @@ public:
     // The next byte read() gives, and the bytes received in all (any thread).
     long long position() const;
     long long received() const;
+    // Why it gave up (None while it has not): what the Failed event says,
+    // for whoever must know before that event arrives.
+    SourceFailure failure() const;
 
 private:
     struct State;

@@ -274,6 +274,14 @@ void PlayerWorker::advance(uint64_t wanted, uint64_t attempt, bool played)
 {
     if (!isCurrent(wanted, attempt))
         return;
+    // Why a file's source gave up goes ahead of what follows (the source's
+    // own event may come later, from its thread).
+    if (current_.source && current_.source->failure() != SourceFailure::None) {
+        SourceEvent failed;
+        failed.kind = SourceEvent::Failed;
+        failed.failure = current_.source->failure();
+        link_->post(sourceEventOf(wanted, failed));
+    }
     std::deque<Candidate> entries = entriesOfCurrent();
     const int playedGroup = current_.group;
     stopCurrent();
