@@ -7,6 +7,8 @@
 # table. See bench/README.md.
 # usage: bench/run-all.sh [--seconds 60] [--runs 7] [--cpu-runs 3] [--first-runs 5]
 #                         [--listen-runs 5] [--only startup,idle,stall,compare,listener]
+# --only longlisten (opt-in, never in the default set) adds the long listen
+# on Icecast 2, about 32 minutes of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -17,7 +19,7 @@ cpu_runs=3
 first_runs=5
 listen_runs=5  # runs of the real program playing a station, each kind
 only=startup,idle,stall,compare,listener
-usage="usage: $0 [--seconds 60] [--runs 7] [--cpu-runs 3] [--first-runs 5] [--listen-runs 5] [--only startup,idle,stall,compare,listener]"
+usage="usage: $0 [--seconds 60] [--runs 7] [--cpu-runs 3] [--first-runs 5] [--listen-runs 5] [--only startup,idle,stall,compare,listener,longlisten]"
 args=("$@")
 while [ $# -gt 0 ]; do
   case $1 in
@@ -32,7 +34,7 @@ while [ $# -gt 0 ]; do
 done
 for section in ${only//,/ }; do
   case $section in
-    startup|idle|stall|compare|listener) ;;
+    startup|idle|stall|compare|listener|longlisten) ;;
     *) echo "unknown section \"$section\"; $usage" >&2; exit 2 ;;
   esac
 done
@@ -52,6 +54,10 @@ if [ -z "${ZELMIRAN_UNDER_XVFB:-}" ]; then
   command -v dbus-daemon >/dev/null && command -v dbus-send >/dev/null || missing+=(dbus)
   [ -x /usr/libexec/at-spi-bus-launcher ] || missing+=(at-spi2-core)
   command -v xdotool >/dev/null || missing+=(xdotool)
+  if want longlisten; then
+    command -v icecast2 >/dev/null || missing+=(icecast2)
+    command -v ffmpeg >/dev/null || missing+=(ffmpeg)
+  fi
   if [ ${#missing[@]} -gt 0 ]; then
     as_root=(); [ "$(id -u)" -eq 0 ] || as_root=(sudo)
     echo "installing ${missing[*]}" >&2
@@ -76,7 +82,7 @@ if [ -z "${ZELMIRAN_UNDER_XVFB:-}" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMIRAN_BUILD_TESTS=OFF \
     "-DZELMIRAN_STATION3_HOST=127.0.0.1:$station_port" "-DZELMIRAN_STATION4_HOST=127.0.0.1:$station_port" >&2
   cmake --build "$build" -j2 --target zelmiran bare_window bare_splash map_timer bench_player bench_listen \
-    bench_compare bench_soak bench_server a11y_listener >&2
+    bench_compare bench_soak bench_server a11y_listener bench_long_listen >&2
   # -ac: VLC's Qt interface runs as another user when we are root.
   exec env ZELMIRAN_UNDER_XVFB=1 ZELMIRAN_BENCH_STATION_PORT="$station_port" \
     xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -ac" "$0" "${args[@]}"
@@ -493,6 +499,12 @@ if want listener; then
   paste -d' ' <(awk '{print $3}' "$lw/fig.cvlc" 2>/dev/null) "$lw/rss.bare" 2>/dev/null |
     awk 'NF == 2 {print $1 + $2}' >"$lw/rss.peer" || true
 fi
+# 6. Opt-in: the long listen on Icecast 2 (about 32 minutes); its own table
+# is printed after this one.
+if want longlisten; then
+  log "the long listen: a station for 10 minutes, a surah of 20 minutes, on Icecast 2"
+  "$build/bench/bench_long_listen" >"$work/longlisten" || log "  bench_long_listen failed"
+fi
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # The table.
@@ -618,5 +630,12 @@ $(per_thread "$(cat "$lw/last.zel.off" 2>/dev/null)")
 $(per_thread "$(cat "$lw/last.zel.on" 2>/dev/null)")
  cvlc:
 $(per_thread "$(cat "$lw/last.cvlc" 2>/dev/null)")
+NOTES
+fi
+if want longlisten; then
+  cat "$work/longlisten" 2>/dev/null || true
+  cat <<NOTES
+ - long listen: bench_long_listen (see bench/README.md): a station through two Icecast restarts and a stopped process, a surah through
+   restarts every 4 minutes and a pause; seconds heard twice or skipped, silence outside the outages, bytes fetched twice, memory growth.
 NOTES
 fi
