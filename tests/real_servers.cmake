@@ -6,8 +6,10 @@
 if(NOT ZELMIRAN_SANITIZE AND NOT ZELMIRAN_TSAN)
   zelmiran_add_test(test_real_servers SOURCES test_real_servers.cpp LABELS real_servers TIMEOUT 300)
   zelmiran_add_test(test_position_marks SOURCES test_position_marks.cpp LABELS real_servers TIMEOUT 120)
-  # It plays through a real libVLC engine: one at a time with the other heavy tests.
-  set_tests_properties(test_real_servers PROPERTIES RESOURCE_LOCK player_heavy)
+  # It plays through a real libVLC engine, and the marks' test encodes MP3s
+  # with ffmpeg on every core: one at a time with the other heavy tests,
+  # whose bounds on the user-interface thread a loaded machine would break.
+  set_tests_properties(test_real_servers test_position_marks PROPERTIES RESOURCE_LOCK player_heavy)
   # The player engine against the real server: surahs cut by a restart,
   # a missing file, station titles, a station whose server restarts.
   zelmiran_add_test(test_real_server_rows SOURCES test_real_server_rows.cpp LABELS real_servers TIMEOUT 300)

@@ -164,9 +164,9 @@ void TestPlaybackPolicy::decides_data()
 
     // ---- a station comes back by itself
     QTest::newRow("connection ends: at once again, and back")
-        << station << "open@0 sound@500 end@60000 exhausted@60010 tick@62010 sound@62400"
+        << station << "open@0 sound@500 end@60000 exhausted@60010 tick@61010 sound@61400"
         << "open@0 -> Open =9; sound@500 -> =3; end@60000 -> Halt Open =11; "
-           "exhausted@60010 -> Halt; tick@62010 -> Open; sound@62400 -> =3";
+           "exhausted@60010 -> Halt; tick@61010 -> Open; sound@61400 -> =3";
     QTest::newRow("stall: nothing for 15 s")
         << station << "open@0 sound@500 time@1000:500 ?@1001 tick@16000"
         << "open@0 -> Open =9; sound@500 -> =3; ?@1001 -> wake@16000; tick@16000 -> Halt Open =11";
@@ -274,7 +274,7 @@ void TestPlaybackPolicy::decides()
 
 void TestPlaybackPolicy::stationRetriesQuicklyThenOnTheTable()
 {
-    // Each attempt fails at once: every 2 s for the first 30 s, then 4, 8,
+    // Each attempt fails at once: every second for the first 30 s, then 4, 8,
     // 15, 15... s, and no attempt once five minutes have passed.
     PlaybackPolicy policy(PlayerContent::LiveStation, PlaybackTiming{});
     policy.open(0);
@@ -306,13 +306,13 @@ void TestPlaybackPolicy::stationRetriesQuicklyThenOnTheTable()
     }
     QList<long long> expected = {0};
     long long at = 5;
-    while (at + 2000 < 30000) {
-        at += 2000;
+    while (at + 1000 < 30000) {
+        at += 1000;
         expected << at;
         at += 5;
     }
     // The first pause past the quick phase, then the table.
-    for (int pause : {2000, 4000, 8000}) {
+    for (int pause : {1000, 4000, 8000}) {
         at += pause;
         expected << at;
         at += 5;

@@ -185,10 +185,10 @@ private Q_SLOTS:
 
 void TestPlayerParts::programSchedule()
 {
-    // A station: at once, every 2 s for 30 s, then 4, 8 and 15 s, for 5
+    // A station: at once, every second for 30 s, then 4, 8 and 15 s, for 5
     // minutes. A file: the same quick phase, then every 10 s, for 2 minutes.
     const PlaybackTiming timing = VlcOptions{}.timing;
-    QCOMPARE(timing.stationPlan.quickPauseMs, 2000);
+    QCOMPARE(timing.stationPlan.quickPauseMs, 1000);
     QCOMPARE(timing.stationPlan.quickForMs, 30000);
     QCOMPARE(timing.stationPlan.pausesMs, (std::vector<int>{4000, 8000, 15000}));
     QCOMPARE(timing.stationPlan.limitMs, 5 * 60 * 1000);
@@ -324,7 +324,7 @@ void TestPlayerParts::startBeginsAgain()
     QVERIFY(!schedule.expired(droppedAgain + plan.limitMs - 1));
     QVERIFY(schedule.expired(droppedAgain + plan.limitMs));
     QCOMPARE(schedule.nextPause(droppedAgain).value_or(-1), 0);
-    QCOMPARE(schedule.nextPause(droppedAgain + 100).value_or(-1), 2000);
+    QCOMPARE(schedule.nextPause(droppedAgain + 100).value_or(-1), plan.quickPauseMs);
     QCOMPARE(schedule.attemptsMade(), 2);
 }
 

@@ -27,7 +27,10 @@ struct PlaybackTiming {
     // A station's attempt to come back that shows nothing new for this
     // long is given up for the next one.
     int reconnectAttemptMs = 4000;
-    ReconnectPlan stationPlan{2000, 30000, {4000, 8000, 15000}, 5 * 60 * 1000};
+    // A station is tried every second at first: a restarted server answers
+    // before its source is back, and a listener should hear it within
+    // moments of its return.
+    ReconnectPlan stationPlan{1000, 30000, {4000, 8000, 15000}, 5 * 60 * 1000};
     ReconnectPlan filePlan{2000, 30000, {10000}, 2 * 60 * 1000};
     // A station paused for longer than this is joined again live on Play,
     // rather than played on from stale sound.
