@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
     int exitCode = 0;
     AppContext context = programContext(exitCode);
     // No player can be made, so creating a window with one fails.
-    context.makeEngine = [](const PlayerSettings&) { return std::unique_ptr<MediaEngine>(); };
+    context.makeEngine = [](const EngineSettings&) { return std::unique_ptr<MediaEngine>(); };
     Windows forms(context);
 
     QTimer answer;

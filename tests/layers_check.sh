@@ -21,4 +21,5 @@ expect() {
 expect upward 'media may not include "windows/Window.h"'
 expect cycle 'the folders above include each other'
 expect cycle 'the folder one has no place in the layers'
+expect engine-widget 'media may not include <QSlider>: the engine holds no widget'
 echo "layers: the sources pass, the faulty trees fail"

@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
     VlcOptions options = tap->vlcOptions();
     options.rawTitleWaitMs = 200;  // the engine reads the title soon after the station plays
     EngineFactory engines = vlcEngineFactory(options);
-    std::unique_ptr<MediaEngine> engine = engines(PlayerSettings{});
+    std::unique_ptr<MediaEngine> engine = engines(EngineSettings{});
 
     const bool busy = mode == QLatin1String("opening") ? bringAboutOpening(server, *engine)
                                                        : bringAboutTitleRead(server, *engine);

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         return 2;
     }
     auto tap = std::make_shared<AudioTap>();
-    PlayerSettings settings;
+    EngineSettings settings;
     settings.content = PlayerContent::LiveStation;
     std::unique_ptr<MediaEngine> engine = vlcEngineFactory(tap->vlcOptions())(settings);
     QObject::connect(engine.get(), &MediaEngine::statusChanged, &app, [&, shown = -1]() mutable {

@@ -9,7 +9,7 @@
 #include "fixtures/TestContext.h"
 #include "frame/AppContext.h"
 #include "windows/Windows.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "windows/AbtForm.h"
 #include "windows/MainForm.h"
 

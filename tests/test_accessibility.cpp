@@ -16,7 +16,7 @@
 #include "frame/Form.h"
 #include "windows/Windows.h"
 #include "media/PlayState.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "windows/AbtForm.h"
 #include "windows/ChangeForm.h"
 #include "windows/MainForm.h"

@@ -14,7 +14,7 @@
 #include "catalogue/Brand.h"
 #include "catalogue/Stations.h"
 #include "frame/Frame.h"
-#include "media/PlayerTexts.h"
+#include "player/PlayerTexts.h"
 #include "fixtures/TestContext.h"
 #include "frame/Form.h"
 #include "frame/Forms.h"

@@ -11,7 +11,7 @@
 #include "fixtures/TestContext.h"
 #include "frame/AppContext.h"
 #include "frame/Forms.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "windows/AbtForm.h"
 #include "windows/ChangeForm.h"
 #include "windows/MainForm.h"
@@ -145,8 +145,9 @@ void TestMainWindow::playerSettings()
     TestApp app;
     MainForm& main = shownMain(app);
     const FakeEngine& fake = fakeOf(*main.player);
-    QCOMPARE(fake.settings.uiMode, UiMode::Full);
-    QCOMPARE(fake.settings.enableContextMenu, false);
+    QCOMPARE(main.player->settings().uiMode, UiMode::Full);
+    QCOMPARE(main.player->settings().enableContextMenu, false);
+    QCOMPARE(fake.settings.content, PlayerContent::LiveStation);
     QCOMPARE(main.player->contextMenuPolicy(), Qt::NoContextMenu);
     // Nothing to play until a station is chosen.
     QVERIFY(fake.calls.isEmpty());

@@ -11,7 +11,7 @@
 #include "fixtures/TimeScale.h"
 #include "frame/Forms.h"
 #include "media/PlayState.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "media/VlcFactory.h"
 #include "windows/AbtForm.h"
 #include "windows/MainForm.h"

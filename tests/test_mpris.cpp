@@ -23,7 +23,7 @@
 #include "desktop/MediaControls.h"
 #include "fixtures/TestContext.h"
 #include "frame/Forms.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "windows/ChangeForm.h"
 #include "windows/WelcomeForm.h"
 #include "windows/MainForm.h"

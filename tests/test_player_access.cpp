@@ -8,8 +8,8 @@
 
 #include "fixtures/FakeEngine.h"
 #include "fixtures/TimeScale.h"
-#include "media/PlayerTexts.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerTexts.h"
+#include "player/PlayerWidget.h"
 
 namespace {
 

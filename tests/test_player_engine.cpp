@@ -49,7 +49,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<MediaEngine> makeEngine()
     {
-        return engines(PlayerSettings{});
+        return engines(EngineSettings{});
     }
     std::shared_ptr<AudioTap> tap = std::make_shared<AudioTap>();
     EngineFactory engines;
@@ -327,7 +327,7 @@ void TestPlayerEngine::anotherFactoryLeavesThreadsAlone()
     QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(5000));
     {
         EngineFactory others = vlcEngineFactory(tap->vlcOptions());
-        auto other = others(PlayerSettings{});
+        auto other = others(EngineSettings{});
         other->setUrl(fixtureAudioPath("tone.wav"));
         QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(other.get()) > 0, scaled(5000));
     }

@@ -8,7 +8,7 @@
 #include "fixtures/FixtureServer.h"
 #include "fixtures/StateLog.h"
 #include "fixtures/TimeScale.h"
-#include "media/PlayerTexts.h"
+#include "player/PlayerTexts.h"
 #include "media/VlcFactory.h"
 
 Q_DECLARE_METATYPE(FixtureServer::Framing)
@@ -61,7 +61,7 @@ private:
         options.fileSource.bufferBytes = 32 * 1024;
         options.fileReadAheadKiB = 64;
         options.fileSource.stallTimeoutMs = 3000;
-        PlayerSettings settings;
+        EngineSettings settings;
         settings.content = PlayerContent::FileOnDemand;
         return vlcEngineFactory(options)(settings);
     }

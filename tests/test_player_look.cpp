@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "frame/Frame.h"
-#include "media/PlayerTexts.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerTexts.h"
+#include "player/PlayerWidget.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "fixtures/FixtureServer.h"
 #include "fixtures/TimeScale.h"
 #include "media/IcyTitleReader.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "media/StationText.h"
 #include "media/VlcFactory.h"
 

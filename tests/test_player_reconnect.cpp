@@ -8,7 +8,7 @@
 #include "fixtures/FixtureServer.h"
 #include "fixtures/StateLog.h"
 #include "fixtures/TimeScale.h"
-#include "media/PlayerTexts.h"
+#include "player/PlayerTexts.h"
 #include "media/VlcFactory.h"
 
 Q_DECLARE_METATYPE(PlaybackFailure)
@@ -53,7 +53,7 @@ private:
     }
     std::unique_ptr<MediaEngine> makeEngine(int reconnectForMs = 60000) const
     {
-        return vlcEngineFactory(shortOptions(reconnectForMs))(PlayerSettings{});
+        return vlcEngineFactory(shortOptions(reconnectForMs))(EngineSettings{});
     }
     void serveLive(const QString& path) const
     {
@@ -229,7 +229,7 @@ void TestPlayerReconnect::attemptsEndAtOnce()
     VlcOptions options = shortOptions();
     options.timing.stationPlan.quickPauseMs = 2500;
     options.timing.stationPlan.pausesMs = {2500};
-    auto engine = vlcEngineFactory(options)(PlayerSettings{});
+    auto engine = vlcEngineFactory(options)(EngineSettings{});
     QVERIFY(playLive(*engine, server->url(path)));
 
     server->dropConnections(path);
@@ -312,7 +312,7 @@ void TestPlayerReconnect::playAfterPause()
     serveLive(path);
     VlcOptions options = shortOptions();
     options.timing.liveResumeWithinMs = 1000;
-    auto engine = vlcEngineFactory(options)(PlayerSettings{});
+    auto engine = vlcEngineFactory(options)(EngineSettings{});
     QVERIFY(playLive(*engine, server->url(path)));
     engine->pause();
     QCOMPARE(engine->playState(), PlayState::Paused);

@@ -36,7 +36,7 @@ private Q_SLOTS:
     void stationsLoadNoDemuxerToProbe();
 
 private:
-    std::unique_ptr<MediaEngine> makeEngine() { return engines(PlayerSettings{}); }
+    std::unique_ptr<MediaEngine> makeEngine() { return engines(EngineSettings{}); }
     std::shared_ptr<AudioTap> tap = std::make_shared<AudioTap>();
     EngineFactory engines;
     FixtureServer server;

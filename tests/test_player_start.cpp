@@ -24,7 +24,7 @@ void TestPlayerStart::heldUntilReleased()
 {
     holdVlcStart();
     const EngineFactory engines = vlcEngineFactory(tap->vlcOptions());
-    auto engine = engines(PlayerSettings{});
+    auto engine = engines(EngineSettings{});
     engine->setUrl(fixtureAudioPath("tone.wav"));
     QCOMPARE(engine->playState(), PlayState::Transitioning);
 
@@ -49,7 +49,7 @@ void TestPlayerStart::holdRunsOut()
     QElapsedTimer clock;
     clock.start();
     const EngineFactory engines = vlcEngineFactory(tap->vlcOptions());
-    auto engine = engines(PlayerSettings{});
+    auto engine = engines(EngineSettings{});
     engine->setUrl(fixtureAudioPath("tone.wav"));
     QTRY_VERIFY_WITH_TIMEOUT(tap->nonSilentSamples(engine.get()) > 4410, scaled(5000));
     QVERIFY2(clock.elapsed() >= kVlcStartHoldMs - 50, qPrintable(QString::number(clock.elapsed())));

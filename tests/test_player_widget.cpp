@@ -11,7 +11,7 @@
 #include "fixtures/FakeEngine.h"
 #include "fixtures/FixtureServer.h"
 #include "fixtures/TimeScale.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "media/VlcFactory.h"
 
 Q_DECLARE_METATYPE(PlaybackFailure)

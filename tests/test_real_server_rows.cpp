@@ -14,7 +14,7 @@
 #include "fixtures/PositionMarks.h"
 #include "fixtures/StateLog.h"
 #include "fixtures/TimeScale.h"
-#include "media/PlayerTexts.h"
+#include "player/PlayerTexts.h"
 #include "media/VlcFactory.h"
 
 namespace {
@@ -72,13 +72,13 @@ private:
         // cut comes while it plays, not after the whole file was read.
         options.fileSource.bufferBytes = 64 * 1024;
         options.fileReadAheadKiB = 64;
-        PlayerSettings settings;
+        EngineSettings settings;
         settings.content = PlayerContent::FileOnDemand;
         return vlcEngineFactory(options)(settings);
     }
     std::unique_ptr<MediaEngine> makeStationEngine() const
     {
-        PlayerSettings settings;
+        EngineSettings settings;
         settings.content = PlayerContent::LiveStation;
         return vlcEngineFactory(tap->vlcOptions())(settings);
     }

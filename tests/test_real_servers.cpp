@@ -340,7 +340,7 @@ void TestRealServers::checkMarksOfEngine(const QString& url, bool fromTheStart)
 {
     auto tap = std::make_shared<AudioTap>();
     EngineFactory engines = vlcEngineFactory(tap->vlcOptions());
-    std::unique_ptr<MediaEngine> engine = engines(PlayerSettings{});
+    std::unique_ptr<MediaEngine> engine = engines(EngineSettings{});
     tap->readMarks(engine.get());
     engine->setUrl(url);
     QVERIFY(QTest::qWaitFor([&] { return tap->nonSilentSamples(engine.get()) > 0; }, scaled(10000)));

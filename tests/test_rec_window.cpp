@@ -11,7 +11,7 @@
 #include "catalogue/Catalogue.h"
 #include "fixtures/TestContext.h"
 #include "frame/Forms.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "windows/ChangeForm.h"
 #include "windows/Controls.h"
 #include "windows/MainForm.h"

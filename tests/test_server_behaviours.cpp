@@ -16,7 +16,7 @@
 #include "fixtures/TestContext.h"
 #include "fixtures/TimeScale.h"
 #include "frame/Forms.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "media/VlcFactory.h"
 #include "windows/ChangeForm.h"
 #include "windows/RecForm.h"

@@ -10,7 +10,7 @@
 #include "fixtures/SoundServer.h"
 #include "fixtures/StateLog.h"
 #include "fixtures/TimeScale.h"
-#include "media/PlayerTexts.h"
+#include "player/PlayerTexts.h"
 #include "media/VlcFactory.h"
 
 Q_DECLARE_METATYPE(PlaybackFailure)
@@ -58,7 +58,7 @@ void TestSoundOutput::initTestCase()
 std::unique_ptr<MediaEngine> TestSoundOutput::playUntilHeard(const VlcOptions& options, const QString& path)
 {
     // What the window would say it plays.
-    PlayerSettings settings;
+    EngineSettings settings;
     settings.content = path == QLatin1String("/surah.mp3") ? PlayerContent::FileOnDemand : PlayerContent::LiveStation;
     auto engine = vlcEngineFactory(options)(settings);
     if (!sound_.startRecording())

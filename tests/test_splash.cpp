@@ -12,7 +12,7 @@
 #include "fixtures/TestContext.h"
 #include "frame/AppContext.h"
 #include "frame/Forms.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "windows/MainForm.h"
 #include "windows/WelcomeForm.h"
 
@@ -129,9 +129,9 @@ void TestSplash::hiddenPlayer()
     TestApp app;
     WelcomeForm& welcome = startProgram(app);
     QCOMPARE(welcome.player->geometry(), QRect(280, 232, 300, 200));
-    const FakeEngine& fake = fakeOf(*welcome.player);
-    QCOMPARE(fake.settings.uiMode, UiMode::Invisible);
-    QCOMPARE(fake.settings.enableContextMenu, true);
+    QCOMPARE(welcome.player->settings().uiMode, UiMode::Invisible);
+    QCOMPARE(welcome.player->settings().enableContextMenu, true);
+    QCOMPARE(fakeOf(*welcome.player).settings.content, PlayerContent::LocalSound);
     QVERIFY(welcome.player->testAttribute(Qt::WA_DontShowOnScreen));
 }
 

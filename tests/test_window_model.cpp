@@ -22,7 +22,7 @@
 #include "fixtures/TestContext.h"
 #include "windows/Windows.h"
 #include "media/PlayState.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "windows/AbtForm.h"
 #include "windows/ChangeForm.h"
 #include "windows/MainForm.h"

@@ -6,12 +6,12 @@
 #include <QFileInfo>
 
 #include "desktop/MprisAdaptors.h"
-#include "desktop/NowPlaying.h"
+#include "player/NowPlaying.h"
 #include "frame/AppContext.h"
 #include "frame/Form.h"
 #include "frame/Forms.h"
 #include "media/PlayState.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "windows/RecForm.h"
 
 const QString MediaControls::serviceName = QStringLiteral("org.mpris.MediaPlayer2.zelmiran");

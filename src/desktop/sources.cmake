@@ -4,5 +4,4 @@ target_link_libraries(zelmiran_core PUBLIC Qt6::DBus)
 target_sources(zelmiran_core PRIVATE
   desktop/MediaControls.h desktop/MediaControls.cpp
   desktop/MprisAdaptors.h desktop/MprisAdaptors.cpp
-  desktop/NowPlaying.h desktop/NowPlaying.cpp
 )

@@ -10,7 +10,7 @@
 
 #include "frame/AppContext.h"
 #include "frame/TaskbarHint.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 
 namespace {
 

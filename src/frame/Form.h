@@ -8,7 +8,7 @@
 
 #include "frame/Forms.h"
 #include "frame/Frame.h"
-#include "media/PlayerSettings.h"
+#include "player/PlayerSettings.h"
 
 class PlayerWidget;
 class QCloseEvent;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "media/PlayState.h"
-#include "media/PlayerSettings.h"
+#include "media/EngineSettings.h"
 
 // Why an address could not be played, for the player's own display.
 enum class PlaybackFailure {
@@ -63,4 +63,4 @@ Q_SIGNALS:
     void statusChanged();
 };
 
-using EngineFactory = std::function<std::unique_ptr<MediaEngine>(const PlayerSettings&)>;
+using EngineFactory = std::function<std::unique_ptr<MediaEngine>(const EngineSettings&)>;

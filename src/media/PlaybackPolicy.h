@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "media/MediaEngine.h"
-#include "media/PlayerSettings.h"
+#include "media/EngineSettings.h"
 #include "media/ReconnectSchedule.h"
 
 struct PlaybackTiming {

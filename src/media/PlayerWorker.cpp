@@ -10,7 +10,7 @@
 #include "media/VlcRuntime.h"
 
 PlayerWorker::PlayerWorker(VlcRuntime& runtime, std::shared_ptr<EngineLink> link, const VlcOptions& options,
-                           const PlayerSettings& settings)
+                           const EngineSettings& settings)
     : runtime_(runtime), link_(std::move(link)), networkCachingMs_(options.networkCachingMs),
       content_(settings.content), sourceTiming_(options.fileSource),
       fileReadAheadKiB_(options.fileReadAheadKiB), volume_(settings.volume),

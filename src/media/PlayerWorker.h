@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "media/HttpFileSource.h"
-#include "media/PlayerSettings.h"
+#include "media/EngineSettings.h"
 #include "media/VlcCallbacks.h"
 #include "media/VlcOptions.h"
 
@@ -24,7 +24,7 @@ class VlcRuntime;
 class PlayerWorker {
 public:
     PlayerWorker(VlcRuntime& runtime, std::shared_ptr<EngineLink> link, const VlcOptions& options,
-                 const PlayerSettings& settings);
+                 const EngineSettings& settings);
 
     // Replaces what plays with the candidates of `url`, if `generation` is
     // still wanted; a file from `startAtMs` on.

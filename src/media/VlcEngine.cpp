@@ -31,7 +31,7 @@ long long sleptMs()
 
 }  // namespace
 
-VlcEngine::VlcEngine(VlcRuntime& runtime, const VlcOptions& options, const PlayerSettings& settings,
+VlcEngine::VlcEngine(VlcRuntime& runtime, const VlcOptions& options, const EngineSettings& settings,
                      std::shared_ptr<void> owner)
     : runtime_(runtime), options_(options), content_(settings.content), threadsOwner_(std::move(owner)),
       link_(std::make_shared<EngineLink>()), policy_(settings.content, options.timing)

@@ -25,7 +25,7 @@ class VlcEngine : public MediaEngine {
     Q_OBJECT
 public:
     // `owner` keeps the player's threads from being ended while this engine lives.
-    VlcEngine(VlcRuntime& runtime, const VlcOptions& options, const PlayerSettings& settings,
+    VlcEngine(VlcRuntime& runtime, const VlcOptions& options, const EngineSettings& settings,
               std::shared_ptr<void> owner);
     ~VlcEngine() override;
 

@@ -36,7 +36,7 @@ EngineFactory vlcEngineFactory(const VlcOptions& options)
     // the first address comes.
     VlcRuntime& runtime = VlcRuntime::get(options.audioOutput);
     auto owner = threadsOwner(runtime);
-    return [options, owner](const PlayerSettings& settings) -> std::unique_ptr<MediaEngine> {
+    return [options, owner](const EngineSettings& settings) -> std::unique_ptr<MediaEngine> {
         return std::make_unique<VlcEngine>(*owner->runtime, options, settings, owner);
     };
 }

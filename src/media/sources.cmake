@@ -1,7 +1,14 @@
-target_sources(zelmiran_core PRIVATE
-  media/PlayState.h media/PlayerSettings.h media/MediaEngine.h
-  media/PlayerWidget.h media/PlayerWidget.cpp
-  media/PlayerTexts.h media/PlayerTexts.cpp
+# The player engine: libVLC, the byte source of files on demand, and the
+# policy that decides what follows what happens.
+add_library(zelmiran_media STATIC)
+target_include_directories(zelmiran_media PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(zelmiran_media PUBLIC Qt6::Core PkgConfig::LIBVLC ${CMAKE_DL_LIBS})
+target_compile_definitions(zelmiran_media PUBLIC QT_NO_KEYWORDS)
+# libcurl's headers only: the library is loaded when a file on demand is
+# first read (media/CurlLibrary.h says why).
+target_include_directories(zelmiran_media PRIVATE ${CURL_INCLUDE_DIRS})
+target_sources(zelmiran_media PRIVATE
+  media/PlayState.h media/EngineSettings.h media/MediaEngine.h
   media/VlcOptions.h media/VlcFactory.h media/VlcFactory.cpp
   media/VlcEngine.h media/VlcEngine.cpp media/VlcEngineEvents.cpp media/VlcEngineTitles.cpp
   media/EngineLink.h media/EngineLink.cpp

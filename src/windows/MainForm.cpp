@@ -4,7 +4,7 @@
 
 #include "catalogue/Stations.h"
 #include "frame/AppContext.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "windows/AbtForm.h"
 #include "windows/ChangeForm.h"
 #include "windows/Controls.h"

@@ -8,7 +8,7 @@
 #include "catalogue/Brand.h"
 #include "catalogue/Catalogue.h"
 #include "media/PlayState.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "windows/ChangeForm.h"
 #include "windows/Controls.h"
 #include "windows/MainForm.h"

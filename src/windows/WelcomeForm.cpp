@@ -7,7 +7,7 @@
 
 #include "catalogue/Brand.h"
 #include "frame/AppContext.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "windows/Controls.h"
 #include "windows/MainForm.h"
 #include "windows/Windows.h"

@@ -1,4 +1,4 @@
-#include "desktop/NowPlaying.h"
+#include "player/NowPlaying.h"
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Stations.h"

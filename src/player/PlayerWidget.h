@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "media/MediaEngine.h"
+#include "player/PlayerSettings.h"
 
 class QMenu;
 class QSlider;

@@ -1,4 +1,4 @@
-#include "media/PlayerTexts.h"
+#include "player/PlayerTexts.h"
 
 namespace {
 

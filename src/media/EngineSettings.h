@@ -1,9 +1,5 @@
-// Settings a player is created with. Every player starts its address as
-// soon as it is given one and never shows an error dialog (its display says
-// what happened); those are not settings.
+// What an engine is made with by the window that owns it.
 #pragma once
-
-enum class UiMode { Full, Invisible };
 
 // What a player plays, as the window that owns it knows: it decides what a
 // drop means. A live station that drops is joined again where it now is; a
@@ -11,9 +7,7 @@ enum class UiMode { Full, Invisible };
 // only at its end; a local sound simply ends.
 enum class PlayerContent { LiveStation, FileOnDemand, LocalSound };
 
-struct PlayerSettings {
-    UiMode uiMode = UiMode::Full;
-    bool enableContextMenu = false;
+struct EngineSettings {
     int volume = 100;
     bool mute = false;
     PlayerContent content = PlayerContent::LiveStation;

@@ -1,6 +1,7 @@
-// What the desktop's media controls say is playing: the title and reciter of
-// an address, read back from the station table and the recitation catalogue.
-// Pure functions, no widgets.
+// What plays, by the names a listener knows: the station or the surah and
+// reciter of an address, read back from the station table and the
+// recitation catalogue. One rule for the player's display, the desktop's
+// media controls and what a screen reader says. Pure functions, no widgets.
 #pragma once
 
 #include <QString>

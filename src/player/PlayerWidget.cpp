@@ -1,4 +1,4 @@
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "media/PlayerTexts.h"
+#include "player/PlayerTexts.h"
 
 namespace {
 
