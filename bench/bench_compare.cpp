@@ -183,7 +183,7 @@ double cvlcFirstSamples(const QString& url, const QString& dir)
 
 double zelmiranFirstSamples(const EngineFactory& engines, AudioTap& tap, const QString& url)
 {
-    auto engine = engines(PlayerSettings{});
+    auto engine = engines(EngineSettings{});
     runFor(300);  // the player exists and is idle, as in a window
     const auto started = AudioTap::Clock::now();
     engine->setUrl(url);

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "media/VlcFactory.h"
 
 int main(int argc, char* argv[])

@@ -95,7 +95,7 @@ int main(int argc, char* argv[])
     auto tap = std::make_shared<AudioTap>();
     const EngineFactory engines = vlcEngineFactory(tap->vlcOptions());
     {
-        auto warm = engines(PlayerSettings{});
+        auto warm = engines(EngineSettings{});
         waitFor([] { return vlcInstanceCreationSeconds() > 0; }, 10000);
     }
     std::printf("libVLC instance created in %.3f s (plugin cache in use if a few ms)\n",
@@ -104,7 +104,7 @@ int main(int argc, char* argv[])
     // Time to first sound.
     auto firstSound = [&](const QString& path, Runs& result, int* rebuffers) {
         for (int i = 0; i < runs; ++i) {
-            auto engine = engines(PlayerSettings{});
+            auto engine = engines(EngineSettings{});
             const auto started = AudioTap::Clock::now();
             engine->setUrl(server.url(path));
             if (!waitFor([&] { return tap->firstNonSilentAt(engine.get()).has_value(); }, 10000))
@@ -158,8 +158,8 @@ int main(int argc, char* argv[])
         int operations = 0;
         heartbeat.start();
         for (int round = 0; round < 3; ++round) {
-            auto a = engines(PlayerSettings{});
-            auto b = engines(PlayerSettings{});
+            auto a = engines(EngineSettings{});
+            auto b = engines(EngineSettings{});
             timed([&] { a->setUrl(server.url(QStringLiteral("/hung.mp3"))); });
             timed([&] { b->setUrl(server.url(QStringLiteral("/stalled.mp3"))); });
             idle(400);
@@ -187,7 +187,7 @@ int main(int argc, char* argv[])
 
     // CPU and memory for a stretch of playback.
     {
-        auto engine = engines(PlayerSettings{});
+        auto engine = engines(EngineSettings{});
         const double cpuBefore = cpuSeconds();
         QElapsedTimer clock;
         clock.start();

@@ -75,7 +75,7 @@ int runPlayer(const QString& url, PlayerContent content)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     auto tap = std::make_shared<AudioTap>();
     const EngineFactory engines = vlcEngineFactory(tap->vlcOptions());
-    PlayerSettings settings;
+    EngineSettings settings;
     settings.content = content;
     std::unique_ptr<MediaEngine> engine = engines(settings);
     tap->readMarks(engine.get());

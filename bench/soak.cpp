@@ -127,7 +127,7 @@ int main(int argc, char* argv[])
     // its connections do not pile up over the churn.
     options.timing.noProgressMs = 1500;
     const EngineFactory engines = vlcEngineFactory(options);
-    std::unique_ptr<MediaEngine> players[2] = {engines(PlayerSettings{}), engines(PlayerSettings{})};
+    std::unique_ptr<MediaEngine> players[2] = {engines(EngineSettings{}), engines(EngineSettings{})};
     runFor(10000, [] { return vlcInstanceCreationSeconds() > 0; });
 
     std::printf("bench_soak: %d operations (warm-up %d), then %.1f min of a live stream; seed %u\n", ops,
@@ -163,7 +163,7 @@ int main(int argc, char* argv[])
         } else {
             ++remakes;
             decoded += tap->samples(player.get());
-            player = engines(PlayerSettings{});
+            player = engines(EngineSettings{});
         }
         runFor(pickWait(rng));
         if (op + 1 == warmup) {

@@ -808,13 +808,13 @@ void TestHttpFileSource::libVlcPlaysToTheEnd()
     server_.setRoute(path, route);
 
     VlcRuntime& runtime = VlcRuntime::get(QStringLiteral("adummy"));
-    libvlc_instance_t* instance = runtime.instance();
+    libvlc_instance_t* instance = runtime.vlc().get();
     QVERIFY(instance);
     Session session(server_.url(path), quickTiming(), true);
     PlayerLog played;
     libvlc_media_t* media = newFileSourceMedia(instance, session.source.get());
     QVERIFY(media);
-    libvlc_media_player_t* player = runtime.newPlayer();
+    libvlc_media_player_t* player = runtime.vlc().newPlayer();
     QVERIFY(player);
     libvlc_media_player_set_media(player, media);
     libvlc_media_release(media);
@@ -832,7 +832,7 @@ void TestHttpFileSource::libVlcPlaysToTheEnd()
     libvlc_media_player_stop(player);
     libvlc_event_detach(events, libvlc_MediaPlayerEndReached, onPlayerEvent, &played);
     libvlc_event_detach(events, libvlc_MediaPlayerEncounteredError, onPlayerEvent, &played);
-    runtime.releasePlayer(player);
+    runtime.vlc().releasePlayer(player);
 
     QVERIFY(ended);
     QVERIFY(!played.error.load());

@@ -22,7 +22,7 @@ void PlayerWorker::ensurePlayer()
 {
     if (player_)
         return;
-    player_ = runtime_.newPlayer();
+    player_ = runtime_.vlc().newPlayer();
     if (player_ && link_->sink)
         sendAudioToSink(player_, link_.get());
 }
@@ -82,7 +82,7 @@ void PlayerWorker::open(uint64_t wanted, const QString& url, long long startAtMs
     generation_ = wanted;
     startAtMs_ = startAtMs;
     ensurePlayer();
-    libvlc_instance_t* vlc = runtime_.instance();
+    libvlc_instance_t* vlc = runtime_.vlc().get();
     if (!player_ || !vlc) {
         link_->post(VlcEvent::of(wanted, 0, VlcEvent::Exhausted));
         return;
@@ -162,7 +162,7 @@ PlayerWorker::Candidate PlayerWorker::fileByByte(uint64_t generation, const QStr
         },
         sourceTiming_);
     file.source->start(runtime_.threads());
-    file.media = newFileSourceMedia(runtime_.instance(), file.source.get());
+    file.media = newFileSourceMedia(runtime_.vlc().get(), file.source.get());
     // No content type comes with the bytes: the file's own demuxer is
     // named, so that libVLC does not load every one it has to probe them
     // (the program's files on demand are MP3).
@@ -256,7 +256,7 @@ std::deque<PlayerWorker::Candidate> PlayerWorker::entriesOfCurrent()
             const QStringList candidates = StreamAddress::candidatesOf(location);
             if (candidates.size() > 1) {
                 if (libvlc_media_t* variant =
-                        libvlc_media_new_location(runtime_.instance(), candidates.first().toUtf8().constData())) {
+                        libvlc_media_new_location(runtime_.vlc().get(), candidates.first().toUtf8().constData())) {
                     nameDemuxer(variant, candidates.first());
                     entries.push_back({.media = variant, .group = group, .playlistEntry = true});
                 }
@@ -301,7 +301,7 @@ void PlayerWorker::release()
 {
     halt();
     if (player_) {
-        runtime_.releasePlayer(player_);
+        runtime_.vlc().releasePlayer(player_);
         player_ = nullptr;
     }
     // libVLC keeps this thread's last error message (a volume set before the

@@ -2,6 +2,7 @@
 
 #include <vlc/vlc.h>
 
+#include "media/DecodedAudioSink.h"
 #include "media/VlcOptions.h"
 
 namespace {

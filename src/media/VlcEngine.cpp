@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "media/DecodedAudioSink.h"
 #include "media/PlayerWorker.h"
 #include "media/SerialWorker.h"
 #include "media/StreamAddress.h"
@@ -32,8 +33,8 @@ long long sleptMs()
 }  // namespace
 
 VlcEngine::VlcEngine(VlcRuntime& runtime, const VlcOptions& options, const EngineSettings& settings,
-                     std::shared_ptr<void> owner)
-    : runtime_(runtime), options_(options), content_(settings.content), threadsOwner_(std::move(owner)),
+                     std::shared_ptr<RuntimeLease> lease)
+    : runtime_(runtime), options_(options), content_(settings.content), lease_(std::move(lease)),
       link_(std::make_shared<EngineLink>()), policy_(settings.content, options.timing)
 {
     link_->sink = options.audioSink;
@@ -56,7 +57,7 @@ VlcEngine::VlcEngine(VlcRuntime& runtime, const VlcOptions& options, const Engin
     connect(&wake_, &QTimer::timeout, this, &VlcEngine::onWake);
     clockCheck_.setInterval(kClockCheckMs);
     connect(&clockCheck_, &QTimer::timeout, this, &VlcEngine::checkClock);
-    runtime.watchSoundOutput(link_);
+    runtime.soundOutput().watch(link_);
 
     titleReread_.setSingleShot(true);
     connect(&titleReread_, &QTimer::timeout, this, &VlcEngine::readRawTitle);
@@ -165,9 +166,9 @@ void VlcEngine::follow()
         switch (command.kind) {
         case PlaybackCommand::Open: open(command.atMs); break;
         case PlaybackCommand::Advance:
-            workerThread_->post([worker = playerWorker_, generation = generation_, attempt = attempt_,
-                                 played = attemptSounded_] { worker->advance(generation, attempt, played); });
-            attempt_ = 0;  // later events of this attempt are of no interest
+            workerThread_->post([worker = playerWorker_, generation = generation_, attempt = attempt_.number,
+                                 played = attempt_.sounded] { worker->advance(generation, attempt, played); });
+            attempt_.number = 0;  // later events of this attempt are of no interest
             break;
         case PlaybackCommand::ResumeSource:
             workerThread_->post(
@@ -230,8 +231,7 @@ void VlcEngine::newGeneration()
 {
     ++generation_;
     link_->generation.store(generation_);
-    attempt_ = 0;
-    attemptSounded_ = false;
+    attempt_ = {};
     status_.bufferingPercent = 0;
     status_.timeMs = 0;
     status_.lengthMs = 0;

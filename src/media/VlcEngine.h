@@ -18,15 +18,16 @@
 #include "media/VlcOptions.h"
 
 class PlayerWorker;
+class RuntimeLease;
 class SerialWorker;
 class VlcRuntime;
 
 class VlcEngine : public MediaEngine {
     Q_OBJECT
 public:
-    // `owner` keeps the player's threads from being ended while this engine lives.
+    // The runtime's threads are not ended while the engine holds its lease.
     VlcEngine(VlcRuntime& runtime, const VlcOptions& options, const EngineSettings& settings,
-              std::shared_ptr<void> owner);
+              std::shared_ptr<RuntimeLease> lease);
     ~VlcEngine() override;
 
     void setUrl(const QString& url) override;
@@ -69,7 +70,7 @@ private:
     VlcRuntime& runtime_;
     VlcOptions options_;
     PlayerContent content_;
-    std::shared_ptr<void> threadsOwner_;
+    std::shared_ptr<RuntimeLease> lease_;
     std::shared_ptr<EngineLink> link_;
     std::shared_ptr<PlayerWorker> playerWorker_;  // used on the worker thread only
     std::unique_ptr<SerialWorker> workerThread_;
@@ -81,9 +82,13 @@ private:
     QString url_;
     PlaybackStatus status_;
     uint64_t generation_ = 0;
-    uint64_t attempt_ = 0;  // the attempt whose events count
-    bool attemptSounded_ = false;
-    QString attemptLocation_;
+    // The attempt whose events count (number 0: none).
+    struct Attempt {
+        uint64_t number = 0;  // as the worker and the attempt log know it
+        QString location;     // the candidate address libVLC opened
+        bool sounded = false;
+    };
+    Attempt attempt_;
 
     // Reading a title libVLC could not pass on from the server.
     QTimer titleWait_;

@@ -37,7 +37,7 @@ bool VlcEngine::onEvent(const VlcEvent& event)
         return true;
     default: break;
     }
-    if (event.item != attempt_)
+    if (event.item != attempt_.number)
         return false;  // an attempt that already ended
     return onAttemptEvent(event);
 }
@@ -54,7 +54,7 @@ bool VlcEngine::onAttemptEvent(const VlcEvent& event)
     case VlcEvent::Playing: policy_.vlcPlaying(now); return true;
     case VlcEvent::Paused: return false;
     case VlcEvent::AudioTrack:
-        attemptSounded_ = true;
+        attempt_.sounded = true;
         policy_.audioFound(now);
         return true;
     case VlcEvent::Time: {
@@ -62,7 +62,7 @@ bool VlcEngine::onAttemptEvent(const VlcEvent& event)
         const bool sameSecond = event.value / 1000 == status_.timeMs / 1000;
         status_.timeMs = event.value;
         if (event.value > 0)
-            attemptSounded_ = true;
+            attempt_.sounded = true;
         policy_.time(now, event.value);
         return !sameSecond;
     }
@@ -72,7 +72,7 @@ bool VlcEngine::onAttemptEvent(const VlcEvent& event)
         return true;
     case VlcEvent::Seekable: status_.seekable = event.value != 0; return true;
     case VlcEvent::MetaChanged:
-        workerThread_->post([worker = playerWorker_, generation = generation_, attempt = attempt_] {
+        workerThread_->post([worker = playerWorker_, generation = generation_, attempt = attempt_.number] {
             worker->fetchTitles(generation, attempt);
         });
         return false;
@@ -83,7 +83,7 @@ bool VlcEngine::onAttemptEvent(const VlcEvent& event)
     case VlcEvent::NowPlaying: return onNowPlaying(event);
     case VlcEvent::Error:
         // The log says why, for the message; never whether to go on.
-        policy_.failureSeen(runtime_.attempts().findings(attempt_).failure);
+        policy_.failureSeen(runtime_.attempts().findings(attempt_.number).failure);
         policy_.attemptEnded(now);
         return true;
     case VlcEvent::EndReached: policy_.attemptEnded(now); return true;
@@ -93,9 +93,7 @@ bool VlcEngine::onAttemptEvent(const VlcEvent& event)
 
 void VlcEngine::onItemStarted(const VlcEvent& event)
 {
-    attempt_ = event.item;
-    attemptLocation_ = event.text;
-    attemptSounded_ = false;
+    attempt_ = {.number = event.item, .location = event.text, .sounded = false};
     status_.bufferingPercent = 0;
     status_.lengthMs = 0;  // a playlist's entry tells its own
     policy_.attemptStarted(nowMs());

@@ -17,7 +17,7 @@ void VlcEngine::readRawTitle()
 {
     // Only a station that carries titles in its stream, over plain http, at
     // most once per interval.
-    if (!runtime_.attempts().findings(attempt_).carriesTitles || !StreamAddress::isPlainHttp(attemptLocation_))
+    if (!runtime_.attempts().findings(attempt_.number).carriesTitles || !StreamAddress::isPlainHttp(attempt_.location))
         return;
     const long long sinceRead = nowMs() - titleReadAtMs_;
     if (titleReadAtMs_ >= 0 && sinceRead < options_.rawTitleRereadMs) {
@@ -30,8 +30,8 @@ void VlcEngine::readRawTitle()
     if (titleReadBusy_->exchange(true))
         return;
     titleReadAtMs_ = nowMs();
-    runtime_.threads().start([link = link_, busy = titleReadBusy_, generation = generation_, attempt = attempt_,
-                              location = attemptLocation_](const std::atomic<bool>& stop) {
+    runtime_.threads().start([link = link_, busy = titleReadBusy_, generation = generation_, attempt = attempt_.number,
+                              location = attempt_.location](const std::atomic<bool>& stop) {
         const std::optional<QByteArray> title =
             readIcyStreamTitle(location, 4000, [&stop] { return stop.load(std::memory_order_acquire); });
         if (title && !title->isEmpty()) {

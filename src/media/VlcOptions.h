@@ -12,19 +12,7 @@
 #include "media/HttpFileSource.h"
 #include "media/PlaybackPolicy.h"
 
-class MediaEngine;
-
-// Receives decoded audio in place of a sound device.
-class DecodedAudioSink {
-public:
-    virtual ~DecodedAudioSink() = default;
-    // A new engine of this sink exists (its address may be a former one's).
-    virtual void engineCreated(const MediaEngine*) {}
-    // Called on a libVLC thread, never after the engine's stop() returned:
-    // interleaved signed 16-bit samples (count = frames x channels).
-    virtual void audioDecoded(const MediaEngine* engine, const int16_t* samples, int count,
-                              int channels, int rate) = 0;
-};
+class DecodedAudioSink;
 
 // libVLC's read-ahead buffer (KiB) for a station's stream. The buffer keeps
 // what was already played for as long as it has room, and a broadcast is

@@ -11,14 +11,19 @@ target_sources(zelmiran_media PRIVATE
   media/PlayState.h media/EngineSettings.h media/MediaEngine.h
   media/VlcOptions.h media/VlcFactory.h media/VlcFactory.cpp
   media/VlcEngine.h media/VlcEngine.cpp media/VlcEngineEvents.cpp media/VlcEngineTitles.cpp
-  media/EngineLink.h media/EngineLink.cpp
+  media/VlcEvent.h media/AudioGate.h media/EngineLink.h media/EngineLink.cpp
+  media/DecodedAudioSink.h
   media/VlcCallbacks.h media/VlcCallbacks.cpp
   media/PlayerWorker.h media/PlayerWorker.cpp
   media/StreamAddress.h media/StreamAddress.cpp
   media/ReconnectSchedule.h media/ReconnectSchedule.cpp
   media/PlaybackPolicy.h media/PlaybackPolicy.cpp
   media/AttemptLog.h media/AttemptLog.cpp
-  media/VlcRuntime.h media/VlcRuntime.cpp
+  media/VlcRuntime.h media/VlcRuntime.cpp 
+  media/RuntimeLease.h media/RuntimeLease.cpp
+  media/VlcInstance.h media/VlcInstance.cpp
+  media/VlcLog.h media/VlcLog.cpp
+  media/SoundOutputWatch.h media/SoundOutputWatch.cpp
   media/ThreadSet.h media/ThreadSet.cpp
   media/SerialWorker.h media/SerialWorker.cpp
   media/StationText.h media/StationText.cpp
