@@ -572,7 +572,7 @@ if want listener; then
     "$(range "$off_cpu_min" "$off_cpu_max")" "$(range "$vlc_cpu_min" "$vlc_cpu_max")"
   row "  the same, accessibility bridge on" "s" "$on_cpu" "cvlc, same address and sink" "$vlc_cpu" 1.1 \
     "$(range "$on_cpu_min" "$on_cpu_max")" "$(range "$vlc_cpu_min" "$vlc_cpu_max")"
-  row "wake-ups while playing" "/s" "$off_wak" "cvlc, same address and sink" "$vlc_wak" 1.2 \
+  row "wake-ups while playing" "/s" "$off_wak" "cvlc, same address and sink" "$vlc_wak" 1.0 \
     "$(range "$off_wak_min" "$off_wak_max")" "$(range "$vlc_wak_min" "$vlc_wak_max")"
   row "  the same, accessibility bridge on" "/s" "$on_wak" "cvlc, same address and sink" "$vlc_wak" - \
     "$(range "$on_wak_min" "$on_wak_max")" "$(range "$vlc_wak_min" "$vlc_wak_max")"

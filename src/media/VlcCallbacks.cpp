@@ -30,10 +30,14 @@ void onPlayerEvent(const libvlc_event_t* e, void* data)
     // libVLC's state reads "ended" a moment later: this event is the only
     // sign of the failure. The log said why, just before.
     case libvlc_MediaPlayerEncounteredError: event.kind = VlcEvent::Error; break;
-    case libvlc_MediaPlayerTimeChanged:
+    case libvlc_MediaPlayerTimeChanged: {
         event.kind = VlcEvent::Time;
         event.value = e->u.media_player_time_changed.new_time;
+        const long long second = event.value / 1000;
+        if (context->lastSecondPosted.exchange(second) == second)
+            return;
         break;
+    }
     case libvlc_MediaPlayerLengthChanged:
         event.kind = VlcEvent::Length;
         event.value = e->u.media_player_length_changed.new_length;

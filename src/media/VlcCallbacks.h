@@ -3,6 +3,7 @@
 // through the audio gate. Nothing here touches the engine itself.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -16,6 +17,9 @@ struct AttemptContext {
     std::shared_ptr<EngineLink> link;
     uint64_t generation = 0;
     uint64_t attempt = 0;
+    // libVLC tells the time four times a second; the display shows whole
+    // seconds, so only a new second wakes the engine.
+    std::atomic<long long> lastSecondPosted{-1};
 };
 
 void attachEvents(libvlc_media_player_t* player, libvlc_media_t* media, AttemptContext* context);
