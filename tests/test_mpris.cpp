@@ -163,6 +163,8 @@ private Q_SLOTS:
     void stopReachesTheStationPlayer();
     void stopReachesRecAndItsWatch();
     void playAndPauseAsThePlayersOwnControls();
+    void canPlayWhileThereIsATrack_data();
+    void canPlayWhileThereIsATrack();
     void recordingsPathThenPlayStartsNothing();
     void recPlayingThenPauseAndPlay();
     void recIdleThenPlayStartsNothing();
@@ -452,6 +454,35 @@ void TestMpris::playAndPauseAsThePlayersOwnControls()
     s.call(playerInterface, QStringLiteral("Stop"));
     QVERIFY(engine.calls.isEmpty());
     QCOMPARE(s.property(QStringLiteral("CanPlay")), QVariant(false));
+}
+
+// CanPlay holds while there is something to play or resume, playing or
+// paused; Play itself only resumes what is paused.
+void TestMpris::canPlayWhileThereIsATrack_data()
+{
+    QTest::addColumn<PlayState>("state");
+    QTest::addColumn<bool>("canPlay");
+    QTest::addColumn<QStringList>("playCalls");
+    QTest::newRow("playing") << PlayState::Playing << true << QStringList{};
+    QTest::newRow("buffering") << PlayState::Buffering << true << QStringList{};
+    QTest::newRow("reconnecting") << PlayState::Reconnecting << true << QStringList{};
+    QTest::newRow("paused") << PlayState::Paused << true << QStringList{"play"};
+    QTest::newRow("stopped") << PlayState::Stopped << false << QStringList{};
+    QTest::newRow("failed") << PlayState::Ready << false << QStringList{};
+}
+
+void TestMpris::canPlayWhileThereIsATrack()
+{
+    QFETCH(PlayState, state);
+    QFETCH(bool, canPlay);
+    QFETCH(QStringList, playCalls);
+    Session s(address_);
+    QVERIFY(s.controls);
+    FakeEngine& engine = fakeOf(*s.mainAt(1, state).player);
+    QCOMPARE(s.property(QStringLiteral("CanPlay")), QVariant(canPlay));
+    engine.calls.clear();
+    s.call(playerInterface, QStringLiteral("Play"));
+    QCOMPARE(engine.calls, playCalls);
 }
 
 void TestMpris::recordingsPathThenPlayStartsNothing()

@@ -299,7 +299,16 @@ long long MediaControls::lengthMs() const
 
 // Play resumes a paused player and nothing else: the desktop never starts
 // a player the windows stopped (a station left for the recordings, say).
+// CanPlay says whether there is something to play or resume, so it holds
+// while the player plays too, as MPRIS asks (clients such as playerctl show
+// metadata and send Stop and PlayPause only when it does).
 bool MediaControls::canPlay() const
+{
+    const PlayerWidget* player = controlledPlayer();
+    return player && player->isEnabled() && active(stateOf(player));
+}
+
+bool MediaControls::resumable() const
 {
     const PlayerWidget* player = controlledPlayer();
     return player && player->isEnabled() && stateOf(player) == PlayState::Paused;
@@ -385,7 +394,7 @@ qlonglong MediaControls::positionUs() const
 void MediaControls::play()
 {
     forms_.run([this] {
-        if (canPlay())
+        if (resumable())
             controlledPlayer()->engine().play();
     });
 }

@@ -97,6 +97,8 @@ private:
     };
     std::optional<Step> step(int direction) const;
     void go(int direction);
+    // Play's own rule: a paused player, which it resumes.
+    bool resumable() const;
     // The length the desktop is told of the controlled player's track, in ms; 0 unknown.
     long long lengthMs() const;
 
