@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "desktop/MprisAdaptors.h"
 #include "catalogue/Stations.h"
+#include "desktop/MprisAdaptors.h"
 #include "desktop/NowPlaying.h"
 #include "frame/AppContext.h"
 #include "frame/Form.h"
