@@ -1,6 +1,13 @@
 # The program on the desktop: the media controls on a private D-Bus, the
 # desktop entry, the AppStream metadata, the installed layout, the package.
 zelmiran_add_test(test_mpris SOURCES test_mpris.cpp LABELS desktop TIMEOUT 60)
+# The same on the real player against the local server, driven by playerctl.
+zelmiran_add_test(test_mpris_live SOURCES test_mpris_live.cpp LABELS desktop live TIMEOUT 300)
+# Runs alone among the tests that play through real libVLC engines (the
+# RESOURCE_LOCK of tests/player.cmake says why).
+if(TEST test_mpris_live)
+  set_tests_properties(test_mpris_live PROPERTIES RESOURCE_LOCK player_heavy)
+endif()
 
 # Not under ZELMIRAN_TSAN, which makes only the engine's tests.
 if(NOT ZELMIRAN_TSAN)

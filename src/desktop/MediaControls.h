@@ -1,7 +1,10 @@
 // The desktop's media controls and media keys (MPRIS 2 on the session bus):
 // they follow the player that is audible now — main's player or Rec's
 // RecPlayer — show its state and what it plays, and Play, Pause, PlayPause
-// and Stop do what the player's own controls do.
+// and Stop do what the player's own controls do. Seek and SetPosition move
+// within a surah as the player's seek bar does; Next and Previous go to the
+// next or previous surah of Rec's list, or station of main, as the listener
+// would with the window on screen.
 #pragma once
 
 #include <QDBusConnection>
@@ -10,6 +13,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 #include "frame/Forms.h"
 #include "media/PlayState.h"
@@ -44,6 +48,9 @@ public:
     QVariantMap metadata() const;
     bool canPlay() const;
     bool canPause() const;
+    bool canSeek() const;
+    bool canGoNext() const;
+    bool canGoPrevious() const;
     double volume() const;
     qlonglong positionUs() const;
 
@@ -52,6 +59,10 @@ public:
     void pause();
     void playPause();
     void stop();
+    void next();
+    void previous();
+    void seek(qlonglong offsetUs);
+    void setPosition(const QString& trackId, qlonglong positionUs);
     // The root interface's Raise.
     void raise();
 
@@ -66,16 +77,39 @@ private:
     MediaControls(Forms& forms, QDBusConnection bus);
     bool publish();
     void follow(FormId form, PlayerWidget* player);
+    void formCreated(FormId form);
     void engineChanged(MediaEngine* engine);
+    void engineSeeked(const MediaEngine* engine, long long timeMs);
     void announceChanges();
+    // Once the handler that moved a window or the list has finished: a move
+    // hides one window before it shows the next.
+    void announceSoon();
     // The player of a window the listener plays from (main's stations,
     // Rec's surahs); nothing for the others or before the window is made.
     PlayerWidget* listenerPlayer(FormId form) const;
+
+    // What Next (+1) or Previous (-1) does now, if anything: in the window
+    // on screen, the surah or station to go to, and whether it is played.
+    struct Step {
+        FormId form;
+        int to;  // Rec: a list position; main: a station number
+        bool play;
+    };
+    std::optional<Step> step(int direction) const;
+    void go(int direction);
+    // Play's own rule: a paused player, which it resumes.
+    bool resumable() const;
+    // The length the desktop is told of the controlled player's track, in ms; 0 unknown.
+    long long lengthMs() const;
 
     struct EngineSeen {
         PlayState playState = PlayState::Undefined;
         QString url;
         quint64 startedAt = 0;  // 0: never started
+        // The length told to the desktop. libVLC's estimate of a file's
+        // length moves by some milliseconds as it reads on: a change of
+        // less than a second is no news for the desktop.
+        long long lengthMs = 0;
     };
 
     Forms& forms_;
@@ -84,4 +118,5 @@ private:
     QHash<const MediaEngine*, EngineSeen> engines_;
     quint64 starts_ = 0;
     QVariantMap announced_;  // the Player properties as last announced
+    bool announceQueued_ = false;
 };

@@ -24,7 +24,17 @@ double MprisPlayerAdaptor::volume() const { return controls_->volume(); }
 qlonglong MprisPlayerAdaptor::position() const { return controls_->positionUs(); }
 bool MprisPlayerAdaptor::canPlay() const { return controls_->canPlay(); }
 bool MprisPlayerAdaptor::canPause() const { return controls_->canPause(); }
+bool MprisPlayerAdaptor::canSeek() const { return controls_->canSeek(); }
+bool MprisPlayerAdaptor::canGoNext() const { return controls_->canGoNext(); }
+bool MprisPlayerAdaptor::canGoPrevious() const { return controls_->canGoPrevious(); }
 void MprisPlayerAdaptor::Play() { controls_->play(); }
 void MprisPlayerAdaptor::Pause() { controls_->pause(); }
 void MprisPlayerAdaptor::PlayPause() { controls_->playPause(); }
 void MprisPlayerAdaptor::Stop() { controls_->stop(); }
+void MprisPlayerAdaptor::Next() { controls_->next(); }
+void MprisPlayerAdaptor::Previous() { controls_->previous(); }
+void MprisPlayerAdaptor::Seek(qlonglong offset) { controls_->seek(offset); }
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position)
+{
+    controls_->setPosition(trackId.path(), position);
+}

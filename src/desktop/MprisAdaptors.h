@@ -51,11 +51,11 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
-    Q_PROPERTY(bool CanGoNext READ no)
-    Q_PROPERTY(bool CanGoPrevious READ no)
+    Q_PROPERTY(bool CanGoNext READ canGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
     Q_PROPERTY(bool CanPlay READ canPlay)
     Q_PROPERTY(bool CanPause READ canPause)
-    Q_PROPERTY(bool CanSeek READ no)
+    Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ yes)
 public:
     explicit MprisPlayerAdaptor(MediaControls* controls);
@@ -67,7 +67,9 @@ public:
     qlonglong position() const;
     bool canPlay() const;
     bool canPause() const;
-    bool no() const { return false; }
+    bool canSeek() const;
+    bool canGoNext() const;
+    bool canGoPrevious() const;
     bool yes() const { return true; }
 
 public Q_SLOTS:
@@ -75,15 +77,16 @@ public Q_SLOTS:
     void Pause();
     void PlayPause();
     void Stop();
-    // No list to move in and no seeking from the desktop: these do nothing,
-    // as MPRIS asks when CanGoNext, CanGoPrevious and CanSeek are false.
-    void Next() {}
-    void Previous() {}
-    void Seek(qlonglong) {}
-    void SetPosition(const QDBusObjectPath&, qlonglong) {}
+    void Next();
+    void Previous();
+    void Seek(qlonglong offset);
+    void SetPosition(const QDBusObjectPath& trackId, qlonglong position);
+    // The program opens only its own stations and surahs.
     void OpenUri(const QString&) {}
 
 Q_SIGNALS:
+    // Sent by MediaControls itself after each seek; declared here so that
+    // the interface's description names it.
     void Seeked(qlonglong position);
 
 private:

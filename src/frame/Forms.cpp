@@ -39,6 +39,7 @@ Form& Forms::form(FormId id)
         slot = create(id);
         creationOrder_.push_back(slot.get());
         slot->Form_Load();
+        Q_EMIT formCreated(id);
     }
     return *slot;
 }
@@ -65,8 +66,17 @@ std::vector<WindowPlayer> Forms::players() const
     return players;
 }
 
-void Forms::show(Form& form) { form.showForm(); }
-void Forms::hide(Form& form) { form.hideForm(); }
+void Forms::show(Form& form)
+{
+    form.showForm();
+    Q_EMIT visibilityChanged(form.id(), true);
+}
+
+void Forms::hide(Form& form)
+{
+    form.hideForm();
+    Q_EMIT visibilityChanged(form.id(), false);
+}
 
 void Forms::start()
 {

@@ -68,6 +68,10 @@ public:
 Q_SIGNALS:
     // A window has made its player (Form::createPlayer).
     void playerCreated(FormId form, PlayerWidget* player);
+    // A window was made and its Form_Load has run.
+    void formCreated(FormId form);
+    // show() or hide() has shown or hidden a window.
+    void visibilityChanged(FormId form, bool visible);
 
 protected:
     // Makes the window `id`; its Form_Load runs afterwards.

@@ -61,6 +61,10 @@ public:
 
 Q_SIGNALS:
     void statusChanged();
+    // seek() moved the position (the player's own seek bar, or the
+    // desktop's media controls): where to, as status() already shows it.
+    // Not sent when the player cannot seek and seek() did nothing.
+    void seeked(long long timeMs);
 };
 
 using EngineFactory = std::function<std::unique_ptr<MediaEngine>(const EngineSettings&)>;

@@ -137,10 +137,15 @@ void VlcEngine::pause()
 
 void VlcEngine::seek(long long timeMs)
 {
-    if (status_.seekable)
-        workerThread_->post([worker = playerWorker_, generation = generation_, timeMs] {
-            worker->seek(generation, timeMs);
-        });
+    if (!status_.seekable)
+        return;
+    workerThread_->post([worker = playerWorker_, generation = generation_, timeMs] {
+        worker->seek(generation, timeMs);
+    });
+    // The position read now is the new one: libVLC's next time follows it.
+    status_.timeMs = timeMs;
+    changed();
+    Q_EMIT seeked(timeMs);
 }
 
 void VlcEngine::setVolume(int volume)

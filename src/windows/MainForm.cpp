@@ -101,6 +101,26 @@ void MainForm::Command2_Click() { playStation(2); }
 void MainForm::Command3_Click() { playStation(3); }
 void MainForm::Command4_Click() { playStation(4); }
 
+int MainForm::station() const
+{
+    const QString address = player->URL();
+    for (int number = 1; number <= Stations::count; ++number)
+        if (!address.isEmpty() && Stations::station(number, windows_.context().hosts).address == address)
+            return number;
+    return 0;
+}
+
+void MainForm::pressStation(int number)
+{
+    switch (number) {
+    case 1: Command1_Click(); break;
+    case 2: Command2_Click(); break;
+    case 3: Command3_Click(); break;
+    case 4: Command4_Click(); break;
+    default: break;
+    }
+}
+
 void MainForm::Command5_Click()
 {
     player->stop();

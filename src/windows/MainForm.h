@@ -31,6 +31,13 @@ public:
     void Command6_Click();
     void Command7_Click();
 
+    // For the desktop's media controls, which go from station to station as
+    // the listener does: the number of the station whose address the player
+    // holds (the one pressed last), 0 before any; and a press of the button
+    // of station `number` (1 to 4), which runs its handler.
+    int station() const;
+    void pressStation(int number);
+
 protected:
     // The close box ends the program as the exit button does: left alone it
     // would leave a process running with no window to end it from.

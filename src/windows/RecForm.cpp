@@ -84,6 +84,7 @@ RecForm::RecForm(Windows& windows)
         if (List1->selectedItems().isEmpty() && List1->currentItem())
             List1->currentItem()->setSelected(true);
     });
+    connect(List1, &QListWidget::currentRowChanged, this, &RecForm::surahSelected);
 
     PlayerSettings settings;
     settings.uiMode = UiMode::Full;
@@ -166,6 +167,25 @@ RecForm::Choice RecForm::choice() const
 {
     const QListWidgetItem* surah = List1->currentItem();
     return {surah ? surah->text() : QString(), Label2->text()};
+}
+
+int RecForm::selectedSurah() const
+{
+    return List1->currentRow();
+}
+
+int RecForm::surahCount() const
+{
+    return List1->count();
+}
+
+void RecForm::selectSurah(int position, bool thenPlay)
+{
+    if (Command4->text() == stopCaption)
+        Command4_Click();
+    List1->setCurrentRow(position);
+    if (thenPlay)
+        Command4_Click();
 }
 
 void RecForm::Form_Load()

@@ -51,6 +51,16 @@ public:
     };
     Choice choice() const;
 
+    // For the desktop's media controls, which go from surah to surah as the
+    // listener does with the list and the toggle: the selected position of
+    // the list (0 is surah 1; -1 with none) and the number of positions.
+    int selectedSurah() const;
+    int surahCount() const;
+    // Selects the surah at `position` as the listener does: from Playing
+    // the toggle first takes its Stop branch, since the list moves only in
+    // Idle; with `thenPlay`, its Play branch follows, which plays the surah.
+    void selectSurah(int position, bool thenPlay);
+
     // Handlers. They run inside the registry's handler context (Forms::run);
     // Command2_Click ends the program by unwinding out of it.
     void Form_Load() override;
@@ -64,6 +74,10 @@ public:
     void Command2_Click();
     void Command3_Click();
     void Form_Unload(qint16& Cancel);
+
+Q_SIGNALS:
+    // The list's selection moved (by the listener, Form_Load or selectSurah()).
+    void surahSelected(int position);
 
 protected:
     void closeRequested() override;
