@@ -10,10 +10,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QLabel>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
