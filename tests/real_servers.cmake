@@ -22,4 +22,13 @@ if(NOT ZELMIRAN_SANITIZE AND NOT ZELMIRAN_TSAN)
   add_dependencies(test_station_stopped station_probe)
   target_compile_definitions(test_station_stopped PRIVATE STATION_PROBE="$<TARGET_FILE:station_probe>")
   set_tests_properties(test_station_stopped PROPERTIES RESOURCE_LOCK player_heavy)
+  # The local servers a build without hosts plays from (scripts/local-servers,
+  # Icecast, VLC's stream output, ffmpeg), started through the script and
+  # played through the windows on real engines.
+  zelmiran_add_test(test_local_servers SOURCES test_local_servers.cpp LABELS real_servers TIMEOUT 300)
+  add_dependencies(test_local_servers zelmiran_catalogue)
+  target_compile_definitions(test_local_servers PRIVATE
+    LOCAL_SERVERS_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/local-servers"
+    CATALOGUE_PROGRAM="$<TARGET_FILE:zelmiran_catalogue>")
+  set_tests_properties(test_local_servers PROPERTIES RESOURCE_LOCK player_heavy)
 endif()

@@ -140,7 +140,7 @@ void TestPlayerNowPlaying::stationTextIsDecoded()
 void TestPlayerNowPlaying::windows1256TableAgreesWithIcu()
 {
     // The reference is Qt's own decoder, which gets Windows-1256 from ICU
-    // (libicu72, in scripts/debian-packages.txt). Without it the table is
+    // (libicu72, in scripts/debian-packages-test.txt). Without it the table is
     // compared with nothing, and that is a failure, not a pass.
     QStringDecoder icu("windows-1256");
     if (!icu.isValid())
