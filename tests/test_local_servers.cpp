@@ -30,7 +30,7 @@
 #include "fixtures/TimeScale.h"
 #include "frame/Forms.h"
 #include "media/IcyTitleReader.h"
-#include "media/PlayerWidget.h"
+#include "player/PlayerWidget.h"
 #include "media/StationText.h"
 #include "media/VlcFactory.h"
 #include "windows/ChangeForm.h"
