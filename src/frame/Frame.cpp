@@ -1,6 +1,7 @@
 #include "frame/Frame.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
 
 namespace Frame {
@@ -39,17 +40,36 @@ QString latinCompanionFamily()
     return chosen;
 }
 
+namespace {
+
+// The families a named one is drawn with, looked up once per name: the
+// layouts name Tahoma and Arial, which a Linux desktop rarely has, and a
+// family asked for by a missing name costs a fallback search each time a
+// font of it is first loaded.
+QStringList familiesFor(const QString& family)
+{
+    static QHash<QString, QStringList> resolved;
+    auto known = resolved.constFind(family);
+    if (known != resolved.constEnd())
+        return *known;
+    QStringList families;
+    if (QFontDatabase::families().contains(family)) {
+        families = {family};
+    } else {
+        families = {arabicFallbackFamily()};
+        if (!latinCompanionFamily().isEmpty())
+            families.append(latinCompanionFamily());
+    }
+    resolved.insert(family, families);
+    return families;
+}
+
+}  // namespace
+
 QFont font(const QString& family, double pointSize, bool bold)
 {
     QFont f;
-    if (QFontDatabase::families().contains(family)) {
-        f.setFamily(family);
-    } else {
-        QStringList families = {arabicFallbackFamily()};
-        if (!latinCompanionFamily().isEmpty())
-            families.append(latinCompanionFamily());
-        f.setFamilies(families);
-    }
+    f.setFamilies(familiesFor(family));
     f.setPointSizeF(pointSize);
     f.setBold(bold);
     return f;
