@@ -12,42 +12,17 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <sys/types.h>
 
+#include "media/SourceEvent.h"
+
 class ThreadSet;
-
-// Why the source gives up; nothing more is read after it.
-enum class SourceFailure {
-    None,
-    NotFound,     // 404 or 410 on the first request
-    Unreachable,  // refused, unknown host, a server error on the first request
-    NoAnswer,     // the first request got no answer in time
-    Changed,      // a resume found the file changed or shrank (416, 412, another length or validator)
-};
-
-struct SourceEvent {
-    enum Kind {
-        Answered,  // the first answer: `length` (-1: none given), `rangesAccepted`
-        Broke,     // the connection ended, failed or stalled before the end; `offset`: the next byte wanted
-        Resumed,   // bytes arrive again after a break (`rangesAccepted`: false if the server sent the
-                   // whole file again and the part already received was skipped)
-        Complete,  // every byte of the file arrived (or, with no length, the server closed the body)
-        Failed,    // `failure` says why; `httpStatus` what the server answered, 0 if nothing
-    };
-    Kind kind = Answered;
-    SourceFailure failure = SourceFailure::None;
-    int httpStatus = 0;
-    long long offset = 0;
-    long long length = -1;
-    bool rangesAccepted = false;
-};
+struct SourceState;
 
 class HttpFileSource : public std::enable_shared_from_this<HttpFileSource> {
 public:
@@ -92,8 +67,7 @@ public:
     SourceFailure failure() const;
 
 private:
-    struct State;
-    std::shared_ptr<State> state_;  // shared with the transfer thread, which may outlive this object
+    std::shared_ptr<SourceState> state_;  // shared with the transfer thread, which may outlive this object
     std::string url_;
     Listener listener_;
     Timing timing_;

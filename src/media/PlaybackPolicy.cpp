@@ -4,7 +4,8 @@
 
 PlaybackPolicy::PlaybackPolicy(PlayerContent content, PlaybackTiming timing)
     : content_(content), timing_(std::move(timing)),
-      schedule_(content == PlayerContent::LiveStation ? timing_.stationPlan : timing_.filePlan)
+      schedule_(content == PlayerContent::LiveStation ? timing_.stationPlan : timing_.filePlan),
+      soundOutput_(timing_.soundOutputRetryMs, timing_.soundOutputCheckMs, timing_.soundOutputForMs)
 {
 }
 
@@ -19,7 +20,7 @@ std::vector<PlaybackCommand> PlaybackPolicy::takeCommands()
 
 void PlaybackPolicy::open(long long now)
 {
-    endSoundOutputWait();
+    soundOutput_.end();
     nextAttemptAt_.reset();
     attemptInFlight_ = false;
     failure_ = PlaybackFailure::None;
@@ -47,7 +48,7 @@ void PlaybackPolicy::stop()
 {
     // A stop right after a failure keeps its reason on the display.
     const PlaybackFailure reason = shown_ == PlayState::Ready ? failure_ : PlaybackFailure::None;
-    endSoundOutputWait();
+    soundOutput_.end();
     nextAttemptAt_.reset();
     attemptInFlight_ = false;
     phase_ = Phase::Idle;
@@ -60,7 +61,7 @@ void PlaybackPolicy::pause(long long now)
 {
     // A file that is being asked for again still sounds from its buffer.
     const bool sounding = phase_ == Phase::Sounding || (phase_ == Phase::Reconnecting && isFileBySource());
-    if (soundOutputLost_ || !sounding)
+    if (soundOutput_.waiting() || !sounding)
         return;  // nothing sounds (a wait goes on by itself)
     nextAttemptAt_.reset();
     attemptInFlight_ = false;
@@ -73,9 +74,9 @@ void PlaybackPolicy::pause(long long now)
 
 void PlaybackPolicy::play(long long now)
 {
-    if (soundOutputLost_) {
-        loseSoundOutputAgain(now);
-        soundOutputRetryAt_ = now;  // at once, rather than at the next try
+    if (soundOutput_.waiting()) {
+        soundOutput_.retryNow(now);
+        command(PlaybackCommand::Halt);
         return;
     }
     if (phase_ == Phase::Paused) {
@@ -127,7 +128,7 @@ void PlaybackPolicy::noteLife(long long now)
 
 bool PlaybackPolicy::stalled(long long now) const
 {
-    return isStation() && enabled_ && phase_ == Phase::Sounding && !soundOutputLost_ &&
+    return isStation() && enabled_ && phase_ == Phase::Sounding && !soundOutput_.waiting() &&
            now - lastLifeAt_ >= timing_.liveStallMs;
 }
 
@@ -179,9 +180,8 @@ void PlaybackPolicy::settle(long long now)
     // address is still opening (a playlist "plays" too).
     if (!vlcPlaying_ || !itemHasAudio_)
         return;
-    if (soundOutputLost_) {
-        if (!soundOutputCheckAt_)
-            soundOutputCheckAt_ = now + timing_.soundOutputCheckMs;
+    if (soundOutput_.waiting()) {
+        soundOutput_.attemptSounds(now);
         return;
     }
     if (phase_ == Phase::Paused || phase_ == Phase::Idle)
@@ -352,7 +352,7 @@ void PlaybackPolicy::attemptNow(long long now)
 
 void PlaybackPolicy::fail(PlaybackFailure why, long long atMs)
 {
-    endSoundOutputWait();
+    soundOutput_.end();
     nextAttemptAt_.reset();
     attemptInFlight_ = false;
     phase_ = Phase::Idle;
@@ -364,7 +364,7 @@ void PlaybackPolicy::fail(PlaybackFailure why, long long atMs)
 
 void PlaybackPolicy::finish()
 {
-    endSoundOutputWait();
+    soundOutput_.end();
     phase_ = Phase::Idle;
     shown_ = PlayState::Stopped;
     command(PlaybackCommand::Halt);
@@ -374,8 +374,9 @@ void PlaybackPolicy::finish()
 
 void PlaybackPolicy::soundOutputLost(long long now)
 {
-    if (soundOutputLost_) {
-        loseSoundOutputAgain(now);
+    if (soundOutput_.waiting()) {
+        soundOutput_.lostAgain(now);
+        command(PlaybackCommand::Halt);
         return;
     }
     const bool sounding = phase_ == Phase::Sounding || (phase_ == Phase::Reconnecting && isFileBySource());
@@ -387,28 +388,10 @@ void PlaybackPolicy::soundOutputLost(long long now)
     resumeAtMs_ = isStation() ? 0 : timeMs_;
     nextAttemptAt_.reset();
     attemptInFlight_ = false;
-    soundOutputLost_ = true;
-    soundOutputLostAt_ = now;
+    soundOutput_.begin(now);
     phase_ = Phase::Opening;
     shown_ = isStation() ? PlayState::Reconnecting : PlayState::Paused;
-    soundOutputRetryAt_ = now + timing_.soundOutputRetryMs;
     command(PlaybackCommand::Halt);
-}
-
-void PlaybackPolicy::loseSoundOutputAgain(long long now)
-{
-    // An attempt made while it is still away: try again a while after the
-    // last sign of it.
-    soundOutputCheckAt_.reset();
-    soundOutputRetryAt_ = now + timing_.soundOutputRetryMs;
-    command(PlaybackCommand::Halt);
-}
-
-void PlaybackPolicy::endSoundOutputWait()
-{
-    soundOutputLost_ = false;
-    soundOutputRetryAt_.reset();
-    soundOutputCheckAt_.reset();
 }
 
 // ---- the clock -----------------------------------------------------------------------
@@ -421,18 +404,14 @@ void PlaybackPolicy::clockGap(long long now)
         goneWhilePaused_ = true;
         return;
     }
-    if (phase_ == Phase::Sounding && !soundOutputLost_)
+    if (phase_ == Phase::Sounding && !soundOutput_.waiting())
         beginReconnecting(now);
 }
 
 std::optional<long long> PlaybackPolicy::wakeAt() const
 {
-    if (soundOutputLost_) {
-        std::optional<long long> at = soundOutputRetryAt_;
-        if (soundOutputCheckAt_ && (!at || *soundOutputCheckAt_ < *at))
-            at = soundOutputCheckAt_;
-        return at;
-    }
+    if (soundOutput_.waiting())
+        return soundOutput_.wakeAt();
     switch (phase_) {
     case Phase::Opening: return lastLifeAt_ + timing_.noProgressMs;
     case Phase::Sounding:
@@ -454,25 +433,23 @@ std::optional<long long> PlaybackPolicy::wakeAt() const
 
 void PlaybackPolicy::tick(long long now)
 {
-    if (soundOutputLost_) {
-        if (soundOutputCheckAt_ && now >= *soundOutputCheckAt_) {
-            // An attempt sounded long enough without a new loss: it is back.
-            endSoundOutputWait();
+    if (soundOutput_.waiting()) {
+        switch (soundOutput_.due(now)) {
+        case SoundOutputWait::Due::Back:
+            soundOutput_.end();
             phase_ = Phase::Sounding;
             shown_ = PlayState::Playing;
             lastLifeAt_ = now;
-            return;
-        }
-        if (soundOutputRetryAt_ && now >= *soundOutputRetryAt_) {
-            if (now - soundOutputLostAt_ >= timing_.soundOutputForMs) {
-                fail(PlaybackFailure::NoSoundOutput);
-                return;
-            }
-            soundOutputRetryAt_.reset();
+            break;
+        case SoundOutputWait::Due::GiveUp: fail(PlaybackFailure::NoSoundOutput); break;
+        case SoundOutputWait::Due::Retry: {
             beginAttempts(now);
             const PlayState shown = shown_;
             command(PlaybackCommand::Open, resumeAtMs_);
             shown_ = shown;  // still waiting, until the attempt sounds for a while
+            break;
+        }
+        case SoundOutputWait::Due::Nothing: break;
         }
         return;
     }

@@ -17,6 +17,7 @@
 #include "media/MediaEngine.h"
 #include "media/EngineSettings.h"
 #include "media/ReconnectSchedule.h"
+#include "media/SoundOutputWait.h"
 
 struct PlaybackTiming {
     // Nothing new while opening for this long: the address failed.
@@ -97,7 +98,7 @@ public:
     PlayState state() const { return shown_; }
     PlaybackFailure failure() const { return failure_; }
     long long failedAtMs() const { return failedAtMs_; }  // where a file stopped, for the message
-    bool soundOutputLost() const { return soundOutputLost_; }
+    bool soundOutputLost() const { return soundOutput_.waiting(); }
     std::optional<long long> wakeAt() const;
 
 private:
@@ -115,8 +116,6 @@ private:
     void attemptNow(long long now);
     void fail(PlaybackFailure why, long long atMs = 0);
     void finish();
-    void endSoundOutputWait();
-    void loseSoundOutputAgain(long long now);
 
     PlayerContent content_;
     PlaybackTiming timing_;
@@ -146,9 +145,6 @@ private:
     std::optional<long long> nextAttemptAt_;  // while reconnecting and waiting
     bool attemptInFlight_ = false;
 
-    bool soundOutputLost_ = false;
-    long long soundOutputLostAt_ = 0;
-    long long resumeAtMs_ = 0;
-    std::optional<long long> soundOutputRetryAt_;
-    std::optional<long long> soundOutputCheckAt_;
+    SoundOutputWait soundOutput_;
+    long long resumeAtMs_ = 0;  // where the address is opened again once the sound output is back
 };

@@ -99,13 +99,13 @@ void PlayerWorker::open(uint64_t wanted, const QString& url, long long startAtMs
         // the wrong module and stays opening.
         if (libvlc_media_t* media = libvlc_media_new_path(vlc, QFile::encodeName(url).constData())) {
             nameDemuxer(media, url);
-            pending_.push_back({.media = media, .group = group});
+            pending_.push_back({.media = media, .source = {}, .group = group});
         }
     } else {
         for (const QString& location : StreamAddress::candidatesOf(url)) {
             if (libvlc_media_t* media = libvlc_media_new_location(vlc, location.toUtf8().constData())) {
                 nameDemuxer(media, location);
-                pending_.push_back({.media = media, .group = group});
+                pending_.push_back({.media = media, .source = {}, .group = group});
             }
         }
     }
@@ -258,12 +258,12 @@ std::deque<PlayerWorker::Candidate> PlayerWorker::entriesOfCurrent()
                 if (libvlc_media_t* variant =
                         libvlc_media_new_location(runtime_.vlc().get(), candidates.first().toUtf8().constData())) {
                     nameDemuxer(variant, candidates.first());
-                    entries.push_back({.media = variant, .group = group, .playlistEntry = true});
+                    entries.push_back({.media = variant, .source = {}, .group = group, .playlistEntry = true});
                 }
             }
             nameDemuxer(entry, location);
         }
-        entries.push_back({.media = entry, .group = group, .playlistEntry = true});
+        entries.push_back({.media = entry, .source = {}, .group = group, .playlistEntry = true});
     }
     libvlc_media_list_unlock(subitems);
     libvlc_media_list_release(subitems);

@@ -18,6 +18,7 @@ target_sources(zelmiran_media PRIVATE
   media/StreamAddress.h media/StreamAddress.cpp
   media/ReconnectSchedule.h media/ReconnectSchedule.cpp
   media/PlaybackPolicy.h media/PlaybackPolicy.cpp
+  media/SoundOutputWait.h media/SoundOutputWait.cpp
   media/AttemptLog.h media/AttemptLog.cpp
   media/VlcRuntime.h media/VlcRuntime.cpp 
   media/RuntimeLease.h media/RuntimeLease.cpp
@@ -28,6 +29,8 @@ target_sources(zelmiran_media PRIVATE
   media/SerialWorker.h media/SerialWorker.cpp
   media/StationText.h media/StationText.cpp
   media/IcyTitleReader.h media/IcyTitleReader.cpp
+  media/SourceEvent.h media/SourceState.h
   media/HttpFileSource.h media/HttpFileSource.cpp
+  media/HttpTransfer.h media/HttpTransfer.cpp
   media/CurlLibrary.h media/CurlLibrary.cpp
 )
