@@ -318,7 +318,7 @@ void TestPlayerReconnect::playAfterPause()
     QCOMPARE(engine->playState(), PlayState::Paused);
     QElapsedTimer paused;
     paused.start();
-    QTest::qWaitFor([&] { return paused.elapsed() >= pauseMs; }, pauseMs + 1000);  // the pause itself
+    QVERIFY(QTest::qWaitFor([&] { return paused.elapsed() >= pauseMs; }, pauseMs + 1000));  // the pause itself
     const int requests = server->requestCount(path);
     engine->play();
     QTRY_COMPARE_WITH_TIMEOUT(engine->playState(), PlayState::Playing, scaled(8000));
