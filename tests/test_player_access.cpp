@@ -98,7 +98,9 @@ void TestPlayerAccess::everyControlHasAnArabicName()
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(access);
     QCOMPARE(access->text(QAccessible::Name), name);
-    if (!widget->toolTip().isEmpty())
+    // A slider's description carries its value (Qt gives screen readers no
+    // value text); the other controls repeat their tooltip.
+    if (!widget->toolTip().isEmpty() && !qobject_cast<QSlider*>(widget))
         QCOMPARE(access->text(QAccessible::Description), widget->toolTip());
 }
 
