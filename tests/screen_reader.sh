@@ -20,14 +20,21 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/zelmiran-orca-XXXXXX")
 mkdir -p "$dir/home" "$dir/runtime" "$dir/prefs"
 chmod 700 "$dir/runtime"
 pulse_pid=
+relay_pid=
+# Stops a process of ours, given its id, and waits (bounded) for its end.
+stop() {
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null || return 0
+  local deadline=$((SECONDS + 10))
+  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+  kill -9 "$1" 2>/dev/null || true
+}
 cleanup() {
-  local pid
-  for pidfile in "$dir/orca.pid" "$dir/runtime/speech-dispatcher/pid/speech-dispatcher.pid"; do
-    pid=$(cat "$pidfile" 2>/dev/null || true)
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  done
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
+  # Orca first: on its way out it speaks, and would start speech-dispatcher again.
+  stop "$(cat "$dir/orca.pid" 2>/dev/null || true)"
+  stop "$relay_pid"
+  stop "$(cat "$dir/runtime/speech-dispatcher/pid/speech-dispatcher.pid" 2>/dev/null || true)"
+  stop "$pulse_pid"
   [ -n "${ZELMIRAN_KEEP_ORCA_LOG:-}" ] && cp "$dir/orca.log" "$ZELMIRAN_KEEP_ORCA_LOG"
   rm -rf "$dir"
 }
@@ -60,6 +67,7 @@ export ORCA_SPEECH_LOG="$dir/orca.log"
 : >"$ORCA_SPEECH_LOG"
 python3 "$relay" "$ORCA_SPEECH_LOG" "$dir/orca.pid" \
   orca --user-prefs "$dir/prefs" --disable braille,key-echo &
+relay_pid=$!
 deadline=$((SECONDS + 60))
 until grep -aq 'Startup complete' "$ORCA_SPEECH_LOG"; do
   [ $SECONDS -lt $deadline ] || { echo "FAIL: Orca did not start" >&2; tail -50 "$ORCA_SPEECH_LOG" >&2; exit 1; }
