@@ -51,6 +51,7 @@ private Q_SLOTS:
     void seekBarIsNoTabStopForAStation();
     void pauseAndPlayLeaveTheFocusOnTheirUndo();
     void stateIsAnnouncedWithoutMovingTheFocus();
+    void hiddenWindowSaysNothing();
 
 private:
     struct Rig {
@@ -269,6 +270,19 @@ void TestPlayerAccess::stateIsAnnouncedWithoutMovingTheFocus()
     r->engine->show(failed);
     QTRY_COMPARE_WITH_TIMEOUT(r->player->lastAnnouncement(), playerStatusText(failed), scaled(3000));
     QCOMPARE(QApplication::focusWidget(), play);
+}
+
+void TestPlayerAccess::hiddenWindowSaysNothing()
+{
+    auto r = rig();
+    r->window.hide();
+    PlaybackStatus failed = playingFile();
+    failed.playState = PlayState::Ready;
+    failed.failure = PlaybackFailure::NoAnswer;
+    r->engine->show(failed);
+    // Past the time it would have been said (a second after the change).
+    QTest::qWait(scaled(1500));
+    QVERIFY(r->player->lastAnnouncement().isEmpty());
 }
 
 QTEST_MAIN(TestPlayerAccess)

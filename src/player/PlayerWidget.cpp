@@ -286,16 +286,11 @@ void PlayerWidget::buildFullInterface()
 // change every second; the keys that move it do.
 void PlayerWidget::describeSliders(bool followingPlayback)
 {
-    if (followingPlayback && seekBar_->hasFocus()) {
-        if (!seekBar_->isEnabled() && !seekBar_->accessibleDescription().isEmpty())
-            seekBar_->setAccessibleDescription(QString());
-        return;
-    }
-    const QString position = seekBar_->isEnabled()
-                                 ? QStringLiteral("%1 من %2").arg(clockText(seekBar_->value()),
-                                                                 clockText(seekBar_->maximum()))
-                                 : QString();
-    if (seekBar_->accessibleDescription() != position)
+    QString position;
+    if (seekBar_->isEnabled())
+        position = QStringLiteral("%1 من %2").arg(clockText(seekBar_->value()), clockText(seekBar_->maximum()));
+    const bool keepTime = followingPlayback && seekBar_->hasFocus() && !position.isEmpty();
+    if (!keepTime && seekBar_->accessibleDescription() != position)
         seekBar_->setAccessibleDescription(position);
     const QString volume = QStringLiteral("%1 بالمئة").arg(volumeSlider_->value());
     if (volumeSlider_->accessibleDescription() != volume)
