@@ -6,6 +6,8 @@ zelmiran_add_test(test_player_widget SOURCES test_player_widget.cpp LABELS playe
 zelmiran_add_test(test_player_reconnect SOURCES test_player_reconnect.cpp LABELS player engine TIMEOUT 300)
 zelmiran_add_test(test_player_now_playing SOURCES test_player_now_playing.cpp LABELS player engine TIMEOUT 180)
 zelmiran_add_test(test_player_access SOURCES test_player_access.cpp LABELS player TIMEOUT 60)
+# What a screen reader is told of the player as it changes, and when.
+zelmiran_add_test(test_announcer SOURCES test_announcer.cpp LABELS player a11y TIMEOUT 60)
 zelmiran_add_test(test_player_look SOURCES test_player_look.cpp LABELS player TIMEOUT 60)
 # Unloading libVLC's plugins leaves what their libraries allocated when
 # loaded with no module to name: not a leak of ours, so not checked here.

@@ -253,7 +253,7 @@ void TestMpris::followsAStationPress()
     Session::report(engine, PlayState::Playing);
     QCOMPARE(s.property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
 
-    // Station 3's caption ends in a line break, which a title does not keep.
+    // Station 3's caption ends in a line break, which its name does not keep.
     const QString caption = Stations::station(3, testHosts()).caption;
     QVERIFY(caption.endsWith(QStringLiteral("\r\n")));
     const QVariantMap metadata = s.metadata();
@@ -267,11 +267,12 @@ void TestMpris::followsAStationPress()
              caption.chopped(2));
     QCOMPARE(s.property(QStringLiteral("CanPause")), QVariant(true));
 
-    // Another station: its caption as it is.
+    // Another station: by its name as a listener says it, not as its
+    // caption spells it for the eye.
     main.Command1->click();
     Session::report(engine, PlayState::Playing);
     QCOMPARE(s.metadata().value(QStringLiteral("xesam:title")).toString(),
-             Stations::station(1, testHosts()).caption);
+             Stations::station(1, testHosts()).spokenName);
 
     Session::report(engine, PlayState::Paused);
     QVERIFY(s.heardStatus(QStringLiteral("Paused")));

@@ -2,6 +2,7 @@
 // keyboard alone: names through Qt's accessibility interface, the status
 // line's changes as events, and a walk through the controls by keys.
 #include <QAccessible>
+#include <QApplication>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -46,6 +47,11 @@ private Q_SLOTS:
     void tabWalksThroughTheControls();
     void keysWorkTheControls_data();
     void keysWorkTheControls();
+    void slidersCarryTheirValue();
+    void seekBarIsNoTabStopForAStation();
+    void pauseAndPlayLeaveTheFocusOnTheirUndo();
+    void stateIsAnnouncedWithoutMovingTheFocus();
+    void hiddenWindowSaysNothing();
 
 private:
     struct Rig {
@@ -98,7 +104,9 @@ void TestPlayerAccess::everyControlHasAnArabicName()
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(access);
     QCOMPARE(access->text(QAccessible::Name), name);
-    if (!widget->toolTip().isEmpty())
+    // A slider's description carries its value (Qt gives screen readers no
+    // value text); the other controls repeat their tooltip.
+    if (!widget->toolTip().isEmpty() && !qobject_cast<QSlider*>(widget))
         QCOMPARE(access->text(QAccessible::Description), widget->toolTip());
 }
 
@@ -196,6 +204,85 @@ void TestPlayerAccess::keysWorkTheControls()
     r->engine->calls.clear();
     QTest::keyClick(widget, Qt::Key(key));
     QCOMPARE(r->engine->calls, QStringList{call});
+}
+
+void TestPlayerAccess::slidersCarryTheirValue()
+{
+    auto r = rig();
+    auto* seekBar = r->player->findChild<QSlider*>("seekBar");
+    auto* volume = r->player->findChild<QSlider*>("volumeSlider");
+    QCOMPARE(QAccessible::queryAccessibleInterface(seekBar)->text(QAccessible::Description),
+             QStringLiteral("1:00 من 4:00"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(volume)->text(QAccessible::Description),
+             QStringLiteral("50 بالمئة"));
+    QVERIFY(QTest::qWaitForWindowActive(&r->window));
+    volume->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(volume->hasFocus(), scaled(2000));
+    QTest::keyClick(volume, Qt::Key_End);
+    QCOMPARE(QAccessible::queryAccessibleInterface(volume)->text(QAccessible::Description),
+             QStringLiteral("100 بالمئة"));
+}
+
+void TestPlayerAccess::seekBarIsNoTabStopForAStation()
+{
+    auto r = rig();
+    PlaybackStatus station;
+    station.playState = PlayState::Playing;
+    r->engine->show(station);
+    QVERIFY(QTest::qWaitForWindowActive(&r->window));
+    auto* display = r->player->findChild<QWidget*>("picture");
+    display->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(display->hasFocus(), scaled(2000));
+    QTest::keyClick(display, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("playButton"));
+}
+
+void TestPlayerAccess::pauseAndPlayLeaveTheFocusOnTheirUndo()
+{
+    auto r = rig();
+    QVERIFY(QTest::qWaitForWindowActive(&r->window));
+    auto* pause = r->player->findChild<QToolButton*>("pauseButton");
+    auto* play = r->player->findChild<QToolButton*>("playButton");
+    pause->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(pause->hasFocus(), scaled(2000));
+    QTest::keyClick(pause, Qt::Key_Space);
+    PlaybackStatus paused = playingFile();
+    paused.playState = PlayState::Paused;
+    r->engine->show(paused);
+    QVERIFY(!pause->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), play);
+    QTest::keyClick(play, Qt::Key_Space);
+    r->engine->show(playingFile());
+    QCOMPARE(QApplication::focusWidget(), pause);
+}
+
+void TestPlayerAccess::stateIsAnnouncedWithoutMovingTheFocus()
+{
+    // No screen reader listens here: what it would be told is read back.
+    auto r = rig();
+    QVERIFY(QTest::qWaitForWindowActive(&r->window));
+    auto* play = r->player->findChild<QToolButton*>("playButton");
+    play->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(play->hasFocus(), scaled(2000));
+    PlaybackStatus failed = playingFile();
+    failed.playState = PlayState::Ready;
+    failed.failure = PlaybackFailure::NotFound;
+    r->engine->show(failed);
+    QTRY_COMPARE_WITH_TIMEOUT(r->player->lastAnnouncement(), playerStatusText(failed), scaled(3000));
+    QCOMPARE(QApplication::focusWidget(), play);
+}
+
+void TestPlayerAccess::hiddenWindowSaysNothing()
+{
+    auto r = rig();
+    r->window.hide();
+    PlaybackStatus failed = playingFile();
+    failed.playState = PlayState::Ready;
+    failed.failure = PlaybackFailure::NoAnswer;
+    r->engine->show(failed);
+    // Past the time it would have been said (a second after the change).
+    QTest::qWait(scaled(1500));
+    QVERIFY(r->player->lastAnnouncement().isEmpty());
 }
 
 QTEST_MAIN(TestPlayerAccess)

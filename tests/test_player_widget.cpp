@@ -130,7 +130,8 @@ void TestPlayerWidget::fullInterfaceFitsItsBox()
     const QList<QWidget*> controls = player->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     QVERIFY(controls.size() >= 7);
     for (QWidget* control : controls) {
-        if (control->isWindow())
+        // The spoken notice has no size and draws nothing: only screen readers find it.
+        if (control->isWindow() || control->objectName() == QLatin1String("spokenNotice"))
             continue;
         QVERIFY2(inside.contains(control->geometry()), qPrintable(control->objectName()));
         QVERIFY2(control->isVisible(), qPrintable(control->objectName()));

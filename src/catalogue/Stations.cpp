@@ -9,6 +9,7 @@ namespace {
 struct StationRow {
     const char16_t* caption;
     const char16_t* tooltip;
+    const char16_t* spokenName;
     const char* scheme;
     QString Hosts::*host;
     int port;  // 0: none written
@@ -18,16 +19,20 @@ struct StationRow {
 const StationRow rows[Stations::count] = {
     {u"اذاعة الـقـرآن الكريم \" مـصـر\"",
      u"أستمع إلي بث مباشر لإذاعة القـرآن الكريم من القاهرة",
+     u"إذاعة القرآن الكريم من مصر",
      "mms", &Hosts::station1, 0, "/quran2"},
     {u"قرآن نابلس",
      u"بث مباشر لإذاعة نابلس للقرآن الكريم",
+     u"قرآن نابلس",
      "mms", &Hosts::station2, 8088, "/QuranRadio"},
     // The caption's line break belongs to it.
     {u"أذاعة القرآن الكريم من السعودية\r\n",
      u"إذاعة القـرآن الكريم من السعودية",
+     u"أذاعة القرآن الكريم من السعودية",
      "http", &Hosts::station3, 0, "/winlive/Quran_Karimb.wvx"},
     {u"إذاعة الشيخ الحصري",
      u"قرآن وأحاديث الشيخ محمود خليل الحصري",
+     u"إذاعة الشيخ الحصري",
      "http", &Hosts::station4, 0, "/halvet_radio.ram"},
 };
 
@@ -49,7 +54,7 @@ Station station(int number, const Hosts& hosts)
         throw std::out_of_range("no such station");
     const StationRow& row = rows[number - 1];
     return Station{QString::fromUtf16(row.caption), QString::fromUtf16(row.tooltip),
-                   addressOf(row, hosts)};
+                   addressOf(row, hosts), QString::fromUtf16(row.spokenName)};
 }
 
 std::array<Station, count> all(const Hosts& hosts)

@@ -11,6 +11,9 @@ struct Station {
     QString caption;
     QString tooltip;
     QString address;  // handed to the player unchanged
+    // The station's name as a listener says it: the caption without what is
+    // only there for the eye (tatweel, quotation marks, a line break).
+    QString spokenName;
 };
 
 namespace Stations {

@@ -1,5 +1,6 @@
 #include "frame/Form.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -58,12 +59,26 @@ bool placesCanGoStale()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+// A screen reader says a window's role with its name: the five are windows
+// (frames, over AT-SPI), not the "filler" Qt makes of a plain widget.
+QAccessibleInterface* windowAccessible(const QString&, QObject* object)
+{
+    if (auto* form = dynamic_cast<Form*>(object); form && form->isWindow())
+        return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
 }  // namespace
 
 Form::Form(Forms& forms, FormId id, Frame::Kind kind, const QString& title, int clientWidthTwips,
            int clientHeightTwips)
     : QWidget(nullptr, flagsFor(kind)), forms_(forms), id_(id), kind_(kind)
 {
+    static const bool windowsHaveTheirRole = [] {
+        QAccessible::installFactory(&windowAccessible);
+        return true;
+    }();
+    Q_UNUSED(windowsHaveTheirRole);
     setWindowTitle(title);
     setFont(Frame::defaultFont());
     QPalette pal = palette();
@@ -85,6 +100,7 @@ PlayerWidget* Form::createPlayer(const PlayerSettings& settings)
     if (!engine)
         throw std::runtime_error("The media player could not be created.");
     player_ = new PlayerWidget(std::move(engine), settings, this);
+    player_->nameAddressesWith(forms_.context().hosts);
     Q_EMIT forms_.playerCreated(id_, player_);
     return player_;
 }

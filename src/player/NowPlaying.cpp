@@ -10,13 +10,6 @@ namespace {
 // Track ids live under the program's own name, never under /org/mpris.
 const QString trackIdRoot = QStringLiteral("/org/zelmiran/Zelmiran/");
 
-QString withoutTrailingLineBreak(QString text)
-{
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return text;
-}
-
 }  // namespace
 
 std::optional<NowPlaying> station(const QString& address, const Hosts& hosts)
@@ -26,7 +19,7 @@ std::optional<NowPlaying> station(const QString& address, const Hosts& hosts)
     for (int number = 1; number <= Stations::count; ++number) {
         const Station s = Stations::station(number, hosts);
         if (s.address == address)
-            return NowPlaying{withoutTrailingLineBreak(s.caption), QString(),
+            return NowPlaying{s.spokenName, QString(),
                               trackIdRoot + QStringLiteral("station/") + QString::number(number)};
     }
     return std::nullopt;
@@ -51,6 +44,20 @@ std::optional<QString> reciterOfFolder(const QString& folderAddress, const Hosts
     if (!position)
         return std::nullopt;
     return Catalogue::reciters.at(std::size_t(*position)).displayName.toString();
+}
+
+std::optional<NowPlaying> named(const QString& address, const Hosts& hosts)
+{
+    if (std::optional<NowPlaying> now = station(address, hosts))
+        return now;
+    return surah(address, hosts);
+}
+
+QString line(const NowPlaying& now)
+{
+    if (now.artist.isEmpty())
+        return now.title;
+    return QStringLiteral("سورة %1، %2").arg(now.title, now.artist);
 }
 
 QString fileNameOf(const QString& address)

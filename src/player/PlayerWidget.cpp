@@ -1,6 +1,7 @@
 #include "player/PlayerWidget.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
@@ -8,9 +9,11 @@
 #include <QPainter>
 #include <QSlider>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "player/NowPlaying.h"
 #include "player/PlayerTexts.h"
 
 namespace {
@@ -38,7 +41,43 @@ protected:
     }
 };
 
+// m:ss, as a listener hears a position.
+QString clockText(long long seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 }  // namespace
+
+// What the player says to a screen reader without moving the focus. Screen
+// readers on Linux (Orca, through AT-SPI) present only what comes from the
+// focused object, with one exception: a notification that appears. So each
+// announcement hides this widget, gives it the sentence as its name and
+// shows it again. It has no size and stands in no layout: nothing on
+// screen changes, and it takes no focus.
+class SpokenNotice : public QWidget {
+public:
+    explicit SpokenNotice(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("spokenNotice"));
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(0, 0, 0, 0);
+        hide();
+    }
+    void say(const QString& sentence)
+    {
+        hide();
+        setAccessibleName(sentence);
+        show();
+    }
+    static QAccessibleInterface* accessibleFor(const QString&, QObject* object)
+    {
+        if (auto* notice = dynamic_cast<SpokenNotice*>(object))
+            return new QAccessibleWidget(notice, QAccessible::Notification);
+        return nullptr;
+    }
+};
 
 // The dark picture area: what plays, and one line on how it goes. A screen
 // reader finds it by its name, reads the two lines as its description and
@@ -61,7 +100,6 @@ public:
         // The engine reports often (the time moves); draw only what changed.
         if (newTitle == title && newStatus == status)
             return;
-        const bool statusChanged = newStatus != status;
         title = newTitle;
         status = newStatus;
         QStringList lines;
@@ -74,12 +112,6 @@ public:
             setAccessibleDescription(description);
             QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
             QAccessible::updateAccessibility(&changed);
-        }
-        if (statusChanged && !status.isEmpty()) {
-            // Where the platform announces alerts (Windows), the new status
-            // is spoken even while the focus is elsewhere.
-            QAccessibleEvent alert(this, QAccessible::Alert);
-            QAccessible::updateAccessibility(&alert);
         }
         update();
     }
@@ -121,6 +153,10 @@ PlayerWidget::PlayerWidget(std::unique_ptr<MediaEngine> engine, const PlayerSett
         return;
     }
     buildFullInterface();
+    clock_.start();
+    announceTimer_ = new QTimer(this);
+    announceTimer_->setSingleShot(true);
+    connect(announceTimer_, &QTimer::timeout, this, &PlayerWidget::announceDue);
     connect(engine_.get(), &MediaEngine::statusChanged, this, &PlayerWidget::refresh);
     refresh();
 }
@@ -135,6 +171,12 @@ void PlayerWidget::buildFullInterface()
 
     picture_ = new PlayerPicture(this);
     column->addWidget(picture_, 1);
+    static const bool noticesHaveTheirRole = [] {
+        QAccessible::installFactory(&SpokenNotice::accessibleFor);
+        return true;
+    }();
+    Q_UNUSED(noticesHaveTheirRole);
+    notice_ = new SpokenNotice(this);
 
     // Every control says what it is to a screen reader: its name, and its
     // tooltip as description.
@@ -205,12 +247,19 @@ void PlayerWidget::buildFullInterface()
     row->addWidget(volumeSlider_);
 
     connect(playButton_, &QToolButton::clicked, this, [this] {
-        if (answersUser())
-            engine_->play();
+        if (!answersUser())
+            return;
+        focusToPause_ = playButton_->hasFocus();
+        engine_->play();
     });
     connect(pauseButton_, &QToolButton::clicked, this, [this] {
-        if (answersUser())
-            engine_->pause();
+        if (!answersUser())
+            return;
+        // Pause is disabled once paused; Play, which undoes it, takes the focus.
+        const bool hadFocus = pauseButton_->hasFocus();
+        engine_->pause();
+        if (hadFocus)
+            playButton_->setFocus(Qt::OtherFocusReason);
     });
     connect(stopButton_, &QToolButton::clicked, this, [this] {
         if (answersUser())
@@ -223,7 +272,61 @@ void PlayerWidget::buildFullInterface()
     connect(volumeSlider_, &QSlider::valueChanged, this, [this](int volume) {
         if (answersUser())
             engine_->setVolume(volume);
+        describeSliders();
     });
+    connect(seekBar_, &QSlider::valueChanged, this, [this] { describeSliders(); });
+    describeSliders();
+}
+
+// Screen readers speak a slider's value text where the toolkit gives one,
+// and the bare number otherwise; Qt 6.4 gives none. So the description,
+// which they speak with the name, carries the position ("3:20 من 7:45") and
+// the volume ("80 بالمئة"), kept current. While the seek bar has the focus,
+// the playing time alone does not change it: a screen reader would read the
+// change every second; the keys that move it do.
+void PlayerWidget::describeSliders(bool followingPlayback)
+{
+    QString position;
+    if (seekBar_->isEnabled())
+        position = QStringLiteral("%1 من %2").arg(clockText(seekBar_->value()), clockText(seekBar_->maximum()));
+    const bool keepTime = followingPlayback && seekBar_->hasFocus() && !position.isEmpty();
+    if (!keepTime && seekBar_->accessibleDescription() != position)
+        seekBar_->setAccessibleDescription(position);
+    const QString volume = QStringLiteral("%1 بالمئة").arg(volumeSlider_->value());
+    if (volumeSlider_->accessibleDescription() != volume)
+        volumeSlider_->setAccessibleDescription(volume);
+}
+
+void PlayerWidget::nameAddressesWith(const Hosts& hosts)
+{
+    hosts_ = hosts;
+    refresh();
+}
+
+QString PlayerWidget::whatPlays() const
+{
+    if (!hosts_)
+        return {};
+    const std::optional<NowPlaying> now = NowPlayingRules::named(engine_->url(), *hosts_);
+    return now ? NowPlayingRules::line(*now) : QString();
+}
+
+QString PlayerWidget::lastAnnouncement() const
+{
+    return notice_ ? notice_->accessibleName() : QString();
+}
+
+void PlayerWidget::announceDue()
+{
+    const long long now = clock_.elapsed();
+    if (const std::optional<QString> sentence = announcer_.take(now)) {
+        // Only the window on screen speaks; a hidden one's news is old by
+        // the time it is shown again.
+        if (isVisible() && window()->isVisible())
+            notice_->say(*sentence);
+    }
+    if (const std::optional<long long> due = announcer_.dueAt())
+        announceTimer_->start(int(std::max(0LL, *due - now)));
 }
 
 bool PlayerWidget::answersUser() const { return !disabledForGood_ && isEnabled(); }
@@ -233,8 +336,18 @@ void PlayerWidget::refresh()
     if (!picture_)
         return;
     const PlaybackStatus status = engine_->status();
-    // What the station says it plays, when it says; else what was asked for.
-    picture_->display(status.nowPlaying.isEmpty() ? status.title : status.nowPlaying, playerStatusText(status));
+    // What the station says it plays, when it says; else what was asked for,
+    // by its name where the address is a station's or a surah's, never by
+    // the address (nor by "imem://", the name libVLC gives bytes it is fed).
+    const QString named = whatPlays();
+    QString title = status.nowPlaying;
+    if (title.isEmpty())
+        title = !named.isEmpty() ? named
+                : status.title.endsWith(QStringLiteral("://")) ? NowPlayingRules::fileNameOf(engine_->url())
+                                                               : status.title;
+    picture_->display(title, playerStatusText(status));
+    announcer_.observe(status, named, clock_.elapsed());
+    announceDue();
 
     const bool seekable = status.seekable && status.lengthMs > 0 &&
                           (status.playState == PlayState::Playing || status.playState == PlayState::Paused);
@@ -262,6 +375,12 @@ void PlayerWidget::refresh()
     }
     pauseButton_->setEnabled(status.playState == PlayState::Playing ||
                              status.playState == PlayState::Buffering);
+    if (focusToPause_ && pauseButton_->isEnabled()) {
+        focusToPause_ = false;
+        if (playButton_->hasFocus())
+            pauseButton_->setFocus(Qt::OtherFocusReason);
+    }
+    describeSliders(true);
 }
 
 void PlayerWidget::paintEvent(QPaintEvent* event)
@@ -300,7 +419,11 @@ void PlayerWidget::contextMenuEvent(QContextMenuEvent* event)
 QString PlayerWidget::titleLine() const { return picture_ ? picture_->title : QString(); }
 QString PlayerWidget::statusLine() const { return picture_ ? picture_->status : QString(); }
 
-void PlayerWidget::setURL(const QString& url) { engine_->setUrl(url); }
+void PlayerWidget::setURL(const QString& url)
+{
+    announcer_.restart();
+    engine_->setUrl(url);
+}
 QString PlayerWidget::URL() const { return engine_->url(); }
 void PlayerWidget::stop() { engine_->stop(); }
 PlayState PlayerWidget::playState() const { return engine_->playState(); }

@@ -5,4 +5,5 @@ target_sources(zelmiran_core PRIVATE
   player/PlayerWidget.h player/PlayerWidget.cpp
   player/PlayerTexts.h player/PlayerTexts.cpp
   player/NowPlaying.h player/NowPlaying.cpp
+  player/Announcer.h player/Announcer.cpp
 )

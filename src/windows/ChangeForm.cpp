@@ -20,6 +20,7 @@ ChangeForm::ChangeForm(Windows& windows)
     List1 = Controls::list(this, "List1", {1560, 720, 2175, 1815});
     Controls::setRightToLeft(List1);
     List1->addItems(Catalogue::displayNames());
+    Controls::speakPositions(List1);
 
     Command1 = Controls::button(this, "Command1", QStringLiteral("موافق"), {120, 2160, 1095, 375});
     Controls::setRightToLeft(Command1);

@@ -1,5 +1,6 @@
 #include "windows/Controls.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -114,6 +115,39 @@ private:
     std::function<void()> confirm_;
 };
 
+// Tells a screen reader which item is current when the list gets the focus,
+// as the list itself does when the current item moves under the focus: a
+// screen reader on arrival otherwise hears the list and its size only.
+class CurrentItemOnFocus : public QObject {
+public:
+    explicit CurrentItemOnFocus(QListWidget* list) : QObject(list), list_(list)
+    {
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == list_ && event->type() == QEvent::FocusIn) {
+            // After the list's own focus event, which follows FocusIn.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!QAccessible::isActive() || !list_->hasFocus() || list_->currentRow() < 0)
+                        return;
+                    QAccessibleEvent focus(list_, QAccessible::Focus);
+                    focus.setChild(list_->currentRow());
+                    QAccessible::updateAccessibility(&focus);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QListWidget* list_;
+};
+
 // Asks for activation once the window is really on screen.
 class ActivateWhenShown : public QObject {
 public:
@@ -218,6 +252,17 @@ QString spokenCaption(const QString& caption)
 void onEnter(QListWidget* list, std::function<void()> confirm)
 {
     new EnterConfirms(list, std::move(confirm));
+}
+
+void speakPositions(QListWidget* list)
+{
+    const int count = list->count();
+    for (int row = 0; row < count; ++row) {
+        QListWidgetItem* item = list->item(row);
+        item->setData(Qt::AccessibleTextRole,
+                      QStringLiteral("%1، %2 من %3").arg(spokenCaption(item->text())).arg(row + 1).arg(count));
+    }
+    new CurrentItemOnFocus(list);
 }
 
 void activateWhenShown(QWidget* window)

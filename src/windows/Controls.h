@@ -50,6 +50,12 @@ QString spokenCaption(const QString& caption);
 // the Enter that opened this window does not also act in it.
 void onEnter(QListWidget* list, std::function<void()> confirm);
 
+// A list whose items a screen reader speaks with their position ("البقرة،
+// 2 من 114"), and whose selected item it speaks when the list gets the
+// focus. The position is in the items' accessible text only: the list
+// shows the names alone. Call once the list holds its items.
+void speakPositions(QListWidget* list);
+
 // Each time the window is shown it asks to become the active window, so that
 // the keyboard focus (and a screen reader) follows every move between windows.
 void activateWhenShown(QWidget* window);

@@ -73,16 +73,16 @@ MainForm::MainForm(Windows& windows)
     connect(Command6, &QPushButton::clicked, this, handler([this] { Command6_Click(); }));
     connect(Command7, &QPushButton::clicked, this, handler([this] { Command7_Click(); }));
 
-    // For screen readers. Station 1's caption is spelled for the eye (tatweel,
-    // quotation marks), so it gets a name of its own.
+    // For screen readers. The stations are named as the player names them
+    // when they play (station 1's caption is spelled for the eye).
     using Controls::spokenCaption;
     Controls::speak({
         {this, QStringLiteral("زلميران — الإذاعات المباشرة")},
         {player, QStringLiteral("مشغل الإذاعة")},
-        {Command1, QStringLiteral("إذاعة القرآن الكريم من مصر")},
-        {Command2, spokenCaption(Command2->text())},
-        {Command3, spokenCaption(Command3->text())},
-        {Command4, spokenCaption(Command4->text())},
+        {Command1, stations[0].spokenName},
+        {Command2, stations[1].spokenName},
+        {Command3, stations[2].spokenName},
+        {Command4, stations[3].spokenName},
         {Command5, spokenCaption(Command5->text())},
         {Command6, spokenCaption(Command6->text()), QStringLiteral("إنهاء البرنامج")},
         {Command7, spokenCaption(Command7->text())},

@@ -79,6 +79,7 @@ RecForm::RecForm(Windows& windows)
     }
     Controls::setRightToLeft(List1);
     List1->addItems(Catalogue::surahList());
+    Controls::speakPositions(List1);
     // The list always has a selection: the user can move it but not clear it.
     connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
         if (List1->selectedItems().isEmpty() && List1->currentItem())
