@@ -77,7 +77,7 @@ private:
     PlaybackPolicy policy_;
     QElapsedTimer clock_;
     QTimer wake_;        // when the policy wants to be asked again
-    QTimer clockCheck_;  // while a station plays: did the machine sleep?
+    QTimer clockCheck_;  // while a station is on and no events come: did the machine sleep?
     long long sleptMs_ = 0;  // the machine's time asleep so far, as last read
     QString url_;
     PlaybackStatus status_;

@@ -10,6 +10,10 @@
 void VlcEngine::takeEvents()
 {
     checkClock();
+    // Checked just now: the timer is for when no events come, and while a
+    // station plays they come every second.
+    if (clockCheck_.isActive())
+        clockCheck_.start();
     const PlaybackStatus before = status_;
     bool displayChanged = false;
     for (const VlcEvent& event : link_->take()) {
