@@ -65,11 +65,11 @@ public:
             return line == said || line == said + QLatin1Char('.');
         }));
     }
-    QStringList matching(int mark, const QStringList& parts)
+    QStringList matching(int mark, const QStringList& words)
     {
         QStringList found;
         for (const QString& line : since(mark)) {
-            if (std::all_of(parts.begin(), parts.end(), [&](const QString& p) { return line.contains(p); }))
+            if (std::all_of(words.begin(), words.end(), [&](const QString& word) { return line.contains(word); }))
                 found << line;
         }
         return found;
